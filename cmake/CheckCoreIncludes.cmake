@@ -1,0 +1,16 @@
+# Fails the build when a core file reaches for the GUI side of Qt or for a GUI
+# form: the core must stay usable without a window.
+separate_arguments(files UNIX_COMMAND "${CORE_FILES}")
+set(bad "")
+foreach(f IN LISTS files)
+  file(STRINGS "${f}" lines REGEX "^[ \t]*#[ \t]*include")
+  foreach(line IN LISTS lines)
+    if(line MATCHES "Qt(Gui|Widgets|PrintSupport|Svg|SerialPort)|<Q(Widget|Color|Pixmap|Image|Painter|Font|Application|Dialog|MainWindow)[>A-Za-z]|qcustomplot")
+      string(APPEND bad "\n  ${f}: ${line}")
+    endif()
+  endforeach()
+endforeach()
+if(bad)
+  message(FATAL_ERROR "Core files must depend on QtCore only:${bad}")
+endif()
+file(WRITE "${STAMP}" "ok\n")

@@ -1,0 +1,22 @@
+#pragma once
+
+namespace quarvel {
+
+// Two-point energy calibration: channel number n1 is energy E1 keV, n2 is E2.
+// `calAsE` selects the energy representation of the chart and the curves.
+struct EnergyCalibration {
+    double n1 = 1.0;
+    double n2 = 1024.0;
+    double E1 = 0.0;
+    double E2 = 64.0;
+    bool calAsE = true;
+
+    double slope() const { return (E2 - E1) / (n2 - n1); }
+    double offset() const { return (E1 * n2 - E2 * n1) / (n2 - n1); }
+    // Energy (keV) of a channel number (1-based).
+    double energyOf(double channel) const { return channel * slope() + offset(); }
+    // The x value a point of a curve has in the current representation.
+    double xOfChannel(int channel) const { return calAsE ? energyOf(channel) : channel; }
+};
+
+} // namespace quarvel

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QDateTime>
+#include <QElapsedTimer>
+
+#include <cstdint>
+#include <functional>
+
+namespace quarvel {
+
+// Time as the program sees it: a 32-bit millisecond tick count that wraps like
+// the system tick, the local date and time, and busy waits measured on the
+// tick. Tests and the simulated detector run on ManualClock, so no test sleeps.
+class Clock {
+public:
+    virtual ~Clock() = default;
+    virtual std::uint32_t tickCount() const = 0;
+    virtual QDateTime now() const = 0;
+    // Returns once `ms` milliseconds of this clock have passed.
+    virtual void wait(std::uint32_t ms) = 0;
+
+    // Milliseconds from `start` to now, correct across one wrap of the tick.
+    std::uint32_t since(std::uint32_t start) const { return tickCount() - start; }
+};
+
+class SystemClock final : public Clock {
+public:
+    SystemClock();
+    std::uint32_t tickCount() const override;
+    QDateTime now() const override;
+    void wait(std::uint32_t ms) override;
+
+    // Called repeatedly during a wait, so that a window can keep painting.
+    void setIdleHook(std::function<void()> hook) { idleHook_ = std::move(hook); }
+
+private:
+    QElapsedTimer timer_;
+    std::function<void()> idleHook_;
+};
+
+class ManualClock final : public Clock {
+public:
+    explicit ManualClock(std::uint32_t startTick = 0,
+                         QDateTime start = QDateTime(QDate(2026, 1, 1), QTime(12, 0)))
+        : tick_(startTick), start_(std::move(start)) {}
+
+    std::uint32_t tickCount() const override { return tick_; }
+    QDateTime now() const override { return start_.addMSecs(elapsed_); }
+    void wait(std::uint32_t ms) override { advance(ms); }
+
+    void advance(std::uint32_t ms) {
+        tick_ += ms;
+        elapsed_ += ms;
+    }
+
+private:
+    std::uint32_t tick_;
+    qint64 elapsed_ = 0;
+    QDateTime start_;
+};
+
+} // namespace quarvel

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "app/prompts.h"
+
+class QWidget;
+
+namespace quarvel {
+
+// Real dialogs for the prompts, parented to the main window.
+class QtPrompts final : public Prompts {
+public:
+    explicit QtPrompts(QWidget* parent = nullptr) : parent_(parent) {}
+    void setParent(QWidget* parent) { parent_ = parent; }
+
+    void message(const QString& text, const QString& title = {}) override;
+    void error(const QString& text, const QString& title = {}) override;
+    Answer question(const QString& text, const QString& title,
+                    QuestionButtons buttons = QuestionButtons::YesNo) override;
+    QString openFileName(const QString& title, const QString& directory,
+                         const QString& filter) override;
+    QString saveFileName(const QString& title, const QString& directory,
+                         const QString& filter) override;
+
+private:
+    QWidget* parent_;
+};
+
+} // namespace quarvel

@@ -1,0 +1,157 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace quarvel {
+
+class Prompts;
+struct Settings;
+struct EnergyCalibration;
+
+using Rgb = std::uint32_t; // 0xRRGGBB
+
+enum class LineStyle { Solid, Dash, Dot, None };
+enum class SymbolShape { Square, Circle, Triangle, DownTriangle, Cross, DiagCross };
+
+inline constexpr Rgb White = 0xFFFFFF;
+
+// Metadata slots, numbered as the files and the properties dialog number them.
+enum Slot : int {
+    Comment = 1,
+    TElapsed = 2,
+    TFull = 3,
+    ColorIdx = 4,
+    LineIdx = 5,
+    WidthIdx = 6,
+    SymbolIdx = 7,
+    SizeIdx = 8,
+};
+
+struct Curve {
+    QString title;
+    std::vector<double> x;
+    std::vector<double> y;
+    std::array<QString, 8> meta; // slot n lives at meta[n - 1]
+
+    Rgb color = 0;      // series colour as drawn now (white while hidden)
+    Rgb curveColor = 0; // colour to restore when a hidden curve is shown again
+    LineStyle lineStyle = LineStyle::Solid;
+    int lineWidth = 1;
+    SymbolShape symbol = SymbolShape::Square;
+    bool symbolVisible = false;
+    Rgb symbolFill = 0;
+    Rgb symbolOutline = 0;
+    int symbolSize = 5;
+    bool stairs = false;
+    bool inLegend = true;
+    bool onHiddenAxis = false; // attached to the axis whose range lies below every count
+    bool shown = true;
+
+    // Identity of the record and a counter bumped by every change of its
+    // points, so that a view can tell which curves it must copy again.
+    std::uint64_t id = 0;
+    std::uint64_t revision = 0;
+};
+
+// The table of every curve the program knows: measured spectra, fit results
+// and components, calculator results, averages and curves read from files.
+// All curves share one channel count. While the table holds no real curve it
+// holds one white placeholder titled with three blanks, so that a chart always
+// has a series to lay out its axes and legend.
+class CurveStore : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr int Capacity = 101;
+    static constexpr std::array<Rgb, 6> defaultColors = {0x000000, 0xFF0000, 0x00FF00,
+                                                         0x0000FF, 0xFF00FF, 0x00FFFF};
+    static inline const QString PlaceholderTitle = QStringLiteral("   ");
+    static inline const QString MaximumMessage =
+        QStringLiteral("You reached the maximum number of curves!");
+
+    CurveStore(Prompts& prompts, const Settings& settings, const EnergyCalibration& calibration,
+               QObject* parent = nullptr);
+
+    // Number of series, the placeholder included while it exists.
+    int count() const { return static_cast<int>(curves_.size()); }
+    bool HasRealCurves() const;
+    void CreatePlaceholder();
+
+    // Appends a curve of the given kind (N, F, G, E, M, A or any other letter)
+    // and makes it the active curve. Returns false, with the maximum message
+    // and nothing changed, when all places of the table are in use.
+    bool CreateNewSpectrum(QChar kind, const QString& name = {});
+    // A new measured curve with an empty comment, no measured time and the
+    // default duration. Returns its index, or -1 when the table is full.
+    int NewMeasuredSpectrum();
+    void DeleteCurve(int index);
+    void DropFitComponents();
+
+    // Show and hide in the diagram; hiding the last shown curve is refused
+    // (returns false).
+    void showCurve(int index);
+    bool hideCurve(int index);
+    // The curve becomes active if it is shown and not a fit component.
+    void setActive(int index);
+
+    // Frees every curve and leaves the placeholder: the store part of File/New.
+    void clearAll(int newChanNum);
+
+    // X values of every curve recomputed for the current representation.
+    void rewriteX();
+
+    const Curve& curve(int index) const { return curves_.at(static_cast<std::size_t>(index)); }
+    // Display attributes may be changed through this; points go through setY/addY.
+    Curve& curve(int index) { return curves_.at(static_cast<std::size_t>(index)); }
+    QString title(int index) const { return curve(index).title; }
+    void setTitle(int index, const QString& title) { curve(index).title = title; }
+
+    QString slot(int index, int n) const;
+    void setSlot(int index, int n, const QString& text);
+
+    double y(int index, int point) const { return curve(index).y.at(static_cast<std::size_t>(point)); }
+    void setY(int index, int point, double value);
+    void addY(int index, int point, double value);
+    // Tells views that points of a curve were written through pointsOf().
+    void touch(int index) { ++curve(index).revision; }
+    // Direct access for bulk writers (acquisition, readers); call touch() after.
+    std::vector<double>& pointsOf(int index) { return curve(index).y; }
+
+    // Asks the views to repaint.
+    void requestRepaint() { emit repaintRequested(); }
+
+    // Shared state other parts of the program read and step.
+    int chanNum = 1024;
+    int activeCurve = -1;
+    int propCurve = -1;
+    int fitCompCount = 0;
+    bool fitTempShown = false;
+    int fitCounter = 0;
+    int mathCounter = 0;
+    int avCounter = 0;
+    int nCounter = 0;
+    bool dataChanged = false;
+    bool skipSaveAsk = false;
+    bool elementPreviewActive = false;
+
+signals:
+    void repaintRequested();
+
+private:
+    void freeLast(int n);
+    int lastShownIndex() const;
+    QString nextNTitle(int c);
+
+    Prompts& prompts_;
+    const Settings& settings_;
+    const EnergyCalibration& calibration_;
+    std::vector<Curve> curves_;
+    std::uint64_t nextId_ = 1;
+};
+
+} // namespace quarvel
