@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-// Every test program gets a QApplication on the offscreen platform, so that
-// GUI tests drive real widgets and core tests may use Qt's event loop.
+// GUI test programs get a QApplication on the offscreen platform, so that
+// tests drive real widgets.
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
