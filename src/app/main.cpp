@@ -1,3 +1,4 @@
+#include "app/clock.h"
 #include "app/mca_main.h"
 #include "app/qt_prompts.h"
 
@@ -8,7 +9,8 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quarvel"));
     quarvel::QtPrompts prompts;
-    quarvel::TForm1 form(prompts);
+    quarvel::SystemClock clock;
+    quarvel::TForm1 form({prompts, clock});
     prompts.setParent(&form);
     form.show();
     return QApplication::exec();

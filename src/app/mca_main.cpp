@@ -1,24 +1,652 @@
 #include "app/mca_main.h"
 
 #include "analysis/calibration.h"
+#include "app/clock.h"
+#include "app/glyphs.h"
+#include "app/prompts.h"
 #include "display/chart_view.h"
+#include "display/number_format.h"
 #include "settings/settings.h"
 #include "spectra/curve_store.h"
 
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QCursor>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QStatusBar>
+#include <QToolButton>
+#include <QUrl>
+
 namespace quarvel {
 
-TForm1::TForm1(Prompts& prompts, QWidget* parent)
+namespace {
+
+constexpr int ButtonRowHeight = 45;
+constexpr int ButtonSize = 36;
+const QString WindowCaption = QStringLiteral("Quarvel     ");
+
+} // namespace
+
+TForm1::TForm1(MainWindowDeps deps, QWidget* parent)
     : QMainWindow(parent),
-      prompts_(prompts),
+      prompts_(deps.prompts),
+      clock_(deps.clock),
       settings_(std::make_unique<Settings>()),
       calibration_(std::make_unique<EnergyCalibration>()),
       store_(std::make_unique<CurveStore>(prompts_, *settings_, *calibration_))
 {
-    Chart1 = new ChartView(*store_, this);
-    setCentralWidget(Chart1);
-    setWindowTitle(QStringLiteral("Quarvel     "));
+    setObjectName(QStringLiteral("Form1"));
+    openDocument = [](const QString& path) {
+        return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    };
+    createComponents();
+    createMenus();
+    wireHandlers();
+    FormCreate();
 }
 
 TForm1::~TForm1() = default;
+
+void TForm1::createComponents()
+{
+    client_ = new QWidget(this);
+    client_->setObjectName(QStringLiteral("client"));
+    setCentralWidget(client_);
+    resize(941, 387 + 60);
+
+    Chart1 = new ChartView(*store_, client_);
+
+    auto panel = [this](const char* name) {
+        auto* p = new QFrame(client_);
+        p->setObjectName(QString::fromLatin1(name));
+        p->setFrameShape(QFrame::StyledPanel);
+        auto* layout = new QHBoxLayout(p);
+        layout->setContentsMargins(2, 2, 2, 2);
+        layout->setSpacing(1);
+        return p;
+    };
+    auto button = [](QFrame* owner, const char* name, Glyph glyph, const QString& hint,
+                     bool checkable) {
+        auto* b = new QToolButton(owner);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setIcon(makeGlyph(glyph));
+        b->setIconSize(QSize(24, 24));
+        b->setFixedSize(ButtonSize, ButtonSize);
+        b->setToolTip(hint);
+        b->setCheckable(checkable);
+        b->setAutoRaise(true);
+        owner->layout()->addWidget(b);
+        return b;
+    };
+
+    pnStart = panel("pnStart");
+    sbStart = button(pnStart, "sbStart", Glyph::Start, QStringLiteral("Start/Stop Measurement"), true);
+    sbStart->setEnabled(false);
+    pnReset = panel("pnReset");
+    sbResetSpectrum =
+        button(pnReset, "sbResetSpectrum", Glyph::Reset, QStringLiteral("Reset Spectrum"), false);
+    pnOsc = panel("pnOsc");
+    sbSpectrum = button(pnOsc, "sbSpectrum", Glyph::Spectrum, QStringLiteral("Show Spectrum"), true);
+    sbOscilloscope =
+        button(pnOsc, "sbOscilloscope", Glyph::Pulses, QStringLiteral("Show Pulses"), true);
+    sbSpectrum->setAutoExclusive(true);
+    sbOscilloscope->setAutoExclusive(true);
+    sbSpectrum->setChecked(true);
+    sbSpectrum->setEnabled(false);
+    sbOscilloscope->setEnabled(false);
+    pnE_cal = panel("pnE_cal");
+    sbE = button(pnE_cal, "sbE", Glyph::Energy, QStringLiteral("Energy Representation"), true);
+    sbN = button(pnE_cal, "sbN", Glyph::Channel, QStringLiteral("Channel Representation"), true);
+    sbE->setAutoExclusive(true);
+    sbN->setAutoExclusive(true);
+    pnZoom = panel("pnZoom");
+    sbZPrev = button(pnZoom, "sbZPrev", Glyph::ZoomPrevious, QStringLiteral("Zoom Previous"), false);
+    sbZAll = button(pnZoom, "sbZAll", Glyph::ZoomAll, QStringLiteral("Zoom All"), false);
+    sbZoom = button(pnZoom, "sbZoom", Glyph::ZoomWindow, QStringLiteral("Zoom Window"), true);
+    pnTools = panel("pnTools");
+    sbFit = button(pnTools, "sbFit", Glyph::Fit, QStringLiteral("Gauss-Fit"), true);
+    sbMath = button(pnTools, "sbMath", Glyph::Calculator, QStringLiteral("Spectrum Calculator"), false);
+    sbIntegral = button(pnTools, "sbIntegral", Glyph::Integral, QStringLiteral("Integral"), true);
+    sbBLine = button(pnTools, "sbBLine", Glyph::Baseline, QStringLiteral("Baseline Correction"), true);
+    sbDistance = button(pnTools, "sbDistance", Glyph::Distance, QStringLiteral("Distance"), true);
+    sbTM = button(pnTools, "sbTM", Glyph::Table, QStringLiteral("Mendeleev Table"), false);
+
+    // The panels sit in a row above the chart, each sized to its buttons.
+    int x = 2;
+    for (QFrame* p : {pnStart, pnReset, pnOsc, pnE_cal, pnZoom, pnTools}) {
+        p->adjustSize();
+        p->setGeometry(x, 2, p->sizeHint().width(), ButtonSize + 6);
+        x += p->width() + 6;
+    }
+
+    pnFreeze = panel("pnFreeze");
+    sbFreeze = button(pnFreeze, "sbFreeze", Glyph::Freeze, QStringLiteral("Freeze current picture"),
+                      true);
+    pnFreeze->adjustSize();
+
+    pnInfo = new QLabel(client_);
+    pnInfo->setObjectName(QStringLiteral("pnInfo"));
+    QFont infoFont(QStringLiteral("Times New Roman"));
+    infoFont.setPixelSize(24);
+    infoFont.setBold(true);
+    pnInfo->setFont(infoFont);
+    pnInfo->setAlignment(Qt::AlignCenter);
+    pnInfo->setAutoFillBackground(true);
+    QPalette pal = pnInfo->palette();
+    pal.setColor(QPalette::Window, Qt::white);
+    pal.setColor(QPalette::WindowText, Qt::yellow);
+    pnInfo->setPalette(pal);
+    pnInfo->setFixedHeight(34);
+    pnInfo->hide();
+
+    for (int i = 0; i < 2; ++i) {
+        auto* label = new QLabel(this);
+        label->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
+        label->setAlignment(Qt::AlignCenter);
+        label->setFixedWidth(i == 0 ? 350 : 150);
+        statusBar()->addWidget(label);
+        statusPanels[static_cast<std::size_t>(i)] = label;
+    }
+    statusBar()->setObjectName(QStringLiteral("StatusBar1"));
+    statusBar()->setSizeGripEnabled(true);
+
+    tmConnect.setInterval(1000);
+    tmUpdate.setInterval(1000);
+    tmDraw.setInterval(50);
+    tmCursorCoord.setInterval(100);
+    tmAuto.setInterval(500);
+    tmConnect.start();
+    tmCursorCoord.start();
+
+    qApp->installEventFilter(this);
+}
+
+void TForm1::wireHandlers()
+{
+    const std::pair<QToolButton*, void (TForm1::*)()> handlers[] = {
+        {sbStart, &TForm1::sbStartClick},
+        {sbResetSpectrum, &TForm1::sbResetSpectrumClick},
+        {sbSpectrum, &TForm1::sbSpectrumClick},
+        {sbOscilloscope, &TForm1::sbOscilloscopeClick},
+        {sbE, &TForm1::sbEClick},
+        {sbN, &TForm1::sbNClick},
+        {sbZPrev, &TForm1::sbZPrevClick},
+        {sbZAll, &TForm1::sbZAllClick},
+        {sbZoom, &TForm1::sbZoomClick},
+        {sbFit, &TForm1::sbFitClick},
+        {sbMath, &TForm1::sbMathClick},
+        {sbIntegral, &TForm1::sbIntegralClick},
+        {sbBLine, &TForm1::sbBLineClick},
+        {sbDistance, &TForm1::sbDistanceClick},
+        {sbTM, &TForm1::sbTMClick},
+        {sbFreeze, &TForm1::sbFreezeClick},
+    };
+    for (const auto& [b, handler] : handlers)
+        connect(b, &QToolButton::clicked, this, handler);
+
+    connect(&tmConnect, &QTimer::timeout, this, &TForm1::tmConnectTimer);
+    connect(&tmUpdate, &QTimer::timeout, this, &TForm1::tmUpdateTimer);
+    connect(&tmDraw, &QTimer::timeout, this, &TForm1::tmDrawTimer);
+    connect(&tmCursorCoord, &QTimer::timeout, this, &TForm1::tmCursorCoordTimer);
+    connect(&tmAuto, &QTimer::timeout, this, &TForm1::tmAutoTimer);
+}
+
+void TForm1::FormCreate()
+{
+    // 1. settings of the last session: read by the settings store (wired in
+    //    when the store lands); until then the defaults stand.
+    const Settings& s = *settings_;
+    QFont statusFont(QStringLiteral("Arial"));
+    statusFont.setPointSize(9);
+    statusFont.setBold(true);
+    statusBar()->setFont(statusFont);
+    for (QLabel* l : statusPanels)
+        l->setFont(statusFont);
+
+    Chart1->xAxis->setRange(s.Xmin, s.Xmax);
+    Chart1->yAxis->setRange(s.Ymin, s.Ymax);
+    sbE->setChecked(calibration_->calAsE);
+    sbN->setChecked(!calibration_->calAsE);
+    fillZoomHistoryFromAxes();
+
+    store_->fitCounter = store_->mathCounter = store_->avCounter = store_->nCounter = 0;
+    store_->fitCompCount = 0;
+    store_->fitTempShown = false;
+    store_->elementPreviewActive = false;
+    autoRunning = false;
+    toolsIdle = true;
+    awaitingFirstPoint = true;
+    store_->activeCurve = -1;
+    setStatusText(0, {});
+    setStatusText(1, {});
+    showKMarkers = showLMarkers = false;
+
+    setWindowTitle(WindowCaption);
+    store_->skipSaveAsk = false;
+    tmUpdate.setInterval(1000);
+    spectrumView = true;
+    glyphPhase = 0;
+    startGlyphs = makeStartGlyphs();
+    detectorConnected = false;
+    mergedOpen = false;
+
+    pnFreeze->move(100, 75);
+    pnFreeze->stackUnder(Chart1);
+    pnInfo->move(100, 75);
+    pnInfo->raise();
+
+    store_->propCurve = -1;
+    FormResize();
+}
+
+QRect TForm1::clientRect() const { return client_->rect(); }
+
+void TForm1::FormResize()
+{
+    if (!Chart1)
+        return;
+    tmDraw.stop();
+    Chart1->repaintChart();
+    sbFit->setChecked(false);
+
+    const bool showButtons = mnShowButtons->isChecked();
+    const int top = showButtons ? ButtonRowHeight : 0;
+    for (QFrame* p : {pnStart, pnE_cal, pnZoom, pnTools, pnOsc, pnReset}) {
+        if (showButtons)
+            p->raise();
+        else
+            p->stackUnder(Chart1);
+    }
+    // The status bar has a place of its own below the client area.
+    Chart1->setGeometry(0, top, clientRect().width(), clientRect().height() - top);
+    statusPanels[0]->setFixedWidth(std::max(0, width() - 170));
+
+    Chart1->repaintChart();
+    if (!pnFreeze->isHidden() && spectrumView)
+        pnFreeze->stackUnder(Chart1);
+    pnInfo->raise();
+    const int plotRight = Chart1->geometry().left() + Chart1->axisRect()->rect().right();
+    pnInfo->setFixedWidth(std::max(0, plotRight - pnInfo->x()));
+}
+
+void TForm1::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    FormResize();
+}
+
+void TForm1::fillZoomHistoryFromAxes()
+{
+    zoomHistory.fill({Chart1->xAxis->range().lower, Chart1->yAxis->range().lower,
+                      Chart1->xAxis->range().upper, Chart1->yAxis->range().upper});
+}
+
+QString TForm1::statusText(int panel) const
+{
+    return statusPanels.at(static_cast<std::size_t>(panel))->text();
+}
+
+void TForm1::setStatusText(int panel, const QString& text)
+{
+    statusPanels.at(static_cast<std::size_t>(panel))->setText(text);
+}
+
+// ---------------------------------------------------------------- keys
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        auto* w = qobject_cast<QWidget*>(watched);
+        if (w && w->window() == this && isActiveWindow()) {
+            auto* key = static_cast<QKeyEvent*>(event);
+            if (FormKeyDown(key->key(), key->modifiers()))
+                return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+bool TForm1::FormKeyDown(int key, Qt::KeyboardModifiers modifiers)
+{
+    modifiers &= ~Qt::KeypadModifier;
+    const bool altOnly = modifiers == Qt::AltModifier;
+    switch (key) {
+    case Qt::Key_F9:
+        if (modifiers != Qt::NoModifier)
+            return false;
+        if (toolsIdle) {
+            sbStart->setChecked(!sbStart->isChecked());
+            sbStartClick();
+        }
+        return true;
+    case Qt::Key_X:
+        if (!altOnly)
+            return false;
+        if (toolsIdle)
+            openAxisDialog(true);
+        return true;
+    case Qt::Key_Y:
+        if (!altOnly)
+            return false;
+        openAxisDialog(false);
+        return true;
+    case Qt::Key_Z:
+        if (!altOnly)
+            return false;
+        if (toolsIdle)
+            sbZoom->setChecked(true);
+        return true;
+    case Qt::Key_A:
+        if (!altOnly)
+            return false;
+        if (toolsIdle)
+            sbZAllClick();
+        return true;
+    case Qt::Key_Escape: {
+        const std::pair<QToolButton*, void (TForm1::*)()> tools[] = {
+            {sbZoom, &TForm1::sbZoomClick},         {sbFit, &TForm1::sbFitClick},
+            {sbIntegral, &TForm1::sbIntegralClick}, {sbBLine, &TForm1::sbBLineClick},
+            {sbDistance, &TForm1::sbDistanceClick},
+        };
+        for (const auto& [b, handler] : tools) {
+            if (b->isChecked()) {
+                b->setChecked(false);
+                (this->*handler)();
+            }
+        }
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+QString TForm1::axisDialogCaption(bool bottom) const
+{
+    if (bottom) {
+        if (!spectrumView)
+            return QStringLiteral("X-Axis: Time");
+        return calibration_->calAsE ? QStringLiteral("X-Axis: Energy")
+                                    : QStringLiteral("X-Axis: Channel");
+    }
+    return spectrumView ? QStringLiteral("Y-Axis: Counts") : QStringLiteral("Y-Axis: Voltage");
+}
+
+void TForm1::openAxisDialog(bool bottom)
+{
+    lastAxisDialogCaption = axisDialogCaption(bottom);
+    // The axis dialog comes with zoom and axis control.
+}
+
+// ---------------------------------------------------------------- File
+
+void TForm1::mnNewFileClick()
+{
+    if (!toolsIdle)
+        return;
+    if (store_->skipSaveAsk) {
+        store_->skipSaveAsk = false;
+    } else if (store_->dataChanged) {
+        if (prompts_.question(QStringLiteral("Save Existing Data?"),
+                              QStringLiteral("Quarvel Warning")) == Answer::Yes)
+            mnSaveSameNameClick();
+    }
+    if (!spectrumView) {
+        sbSpectrum->setChecked(true);
+        sbSpectrumClick();
+    }
+    EndMeasurement();
+
+    store_->clearAll(chosenChannelCount());
+    fillZoomHistoryFromAxes();
+    awaitingFirstPoint = true;
+
+    setStatusText(0, {});
+    setStatusText(1, {});
+    setWindowTitle(WindowCaption);
+    saveFileName.clear();
+    mergedOpen = false;
+}
+
+int TForm1::chosenChannelCount() const
+{
+    // The settings dialog's channel choice decides once the dialog is in place.
+    return store_->chanNum;
+}
+
+void TForm1::mnOpenClick() { /* spectrum files: not built yet */ }
+void TForm1::mnSaveSameNameClick() { /* spectrum files: not built yet */ }
+void TForm1::mnSaveClick() { /* spectrum files: not built yet */ }
+void TForm1::mnPrintClick() { /* printing: not built yet */ }
+void TForm1::mnExportPageClick() { /* picture export: not built yet */ }
+
+void TForm1::mnExitClick() { close(); }
+
+// ---------------------------------------------------------------- View
+
+void TForm1::mnZoomFensterClick()
+{
+    if (toolsIdle)
+        sbZoom->setChecked(true);
+}
+
+void TForm1::mnZoomVorherClick() { sbZPrevClick(); }
+void TForm1::mnZoomAllesClick() { sbZAllClick(); }
+
+void TForm1::mnSpectrumClick()
+{
+    mnSpectrum->setChecked(true);
+    sbSpectrum->setChecked(true);
+    sbSpectrumClick();
+}
+
+void TForm1::mnOscClick()
+{
+    mnOsc->setChecked(true);
+    sbOscilloscope->setChecked(true);
+    sbOscilloscopeClick();
+}
+
+void TForm1::mnParameterDerDarstellungClick()
+{
+    if (!toolsIdle || store_->activeCurve < 0)
+        return;
+    store_->propCurve = store_->activeCurve;
+    showPropertiesDialog();
+}
+
+void TForm1::showPropertiesDialog() { /* the curve properties dialog: not built yet */ }
+
+void TForm1::mnShowButtonsClick() { FormResize(); }
+
+void TForm1::mnSettingsClick()
+{
+    if (!toolsIdle)
+        return;
+    sbStart->setChecked(false);
+    sbStartClick();
+    showSettingsDialog(SettingsPage::MCA);
+}
+
+void TForm1::showSettingsDialog(SettingsPage) { /* the settings dialog: not built yet */ }
+
+// ---------------------------------------------------------------- Measurement
+
+void TForm1::mnStartClick()
+{
+    if (!toolsIdle || sbStart->isChecked())
+        return;
+    sbStart->setChecked(true);
+    sbStartClick();
+}
+
+void TForm1::mnStopClick()
+{
+    if (!toolsIdle)
+        return;
+    sbStart->setChecked(false);
+    sbStartClick();
+}
+
+void TForm1::mnMesParamClick()
+{
+    if (!toolsIdle)
+        return;
+    sbStart->setChecked(false);
+    sbStartClick();
+    showSettingsDialog(SettingsPage::Measurement);
+}
+
+void TForm1::mnStartAutoClick() { /* long-term series: not built yet */ }
+void TForm1::mnStopAutoClick() { /* long-term series: not built yet */ }
+
+void TForm1::sbStartClick() { /* acquisition: not built yet */ }
+void TForm1::sbResetSpectrumClick() { /* acquisition: not built yet */ }
+void TForm1::EndMeasurement() { measuring = false; }
+void TForm1::sbSpectrumClick() { /* pulse view: not built yet */ }
+void TForm1::sbOscilloscopeClick() { /* pulse view: not built yet */ }
+void TForm1::sbFreezeClick() { /* pulse view: not built yet */ }
+
+// ---------------------------------------------------------------- Tools
+
+void TForm1::mnNToEClick() { /* energy calibration: not built yet */ }
+void TForm1::mnEToNClick() { /* energy calibration: not built yet */ }
+void TForm1::sbEClick() { mnNToEClick(); }
+void TForm1::sbNClick() { mnEToNClick(); }
+
+void TForm1::mnMTabelleClick()
+{
+    if (toolsIdle)
+        sbTMClick();
+}
+
+void TForm1::sbTMClick() { /* element table: not built yet */ }
+void TForm1::mnGaussFitClick() { /* chart tools: not built yet */ }
+void TForm1::mnIntegralClick() { /* chart tools: not built yet */ }
+void TForm1::mnBaselineClick() { /* chart tools: not built yet */ }
+void TForm1::mnDistanceClick() { /* chart tools: not built yet */ }
+void TForm1::sbFitClick() { /* chart tools: not built yet */ }
+void TForm1::sbIntegralClick() { /* chart tools: not built yet */ }
+void TForm1::sbBLineClick() { /* chart tools: not built yet */ }
+void TForm1::sbDistanceClick() { /* chart tools: not built yet */ }
+void TForm1::mnMathClick() { sbMathClick(); }
+void TForm1::sbMathClick() { /* spectrum calculator: not built yet */ }
+void TForm1::mnAveragingClick() { /* averaging: not built yet */ }
+void TForm1::mnDetResponseClick() { /* detector response curve: not built yet */ }
+void TForm1::sbZPrevClick() { /* zoom history: not built yet */ }
+void TForm1::sbZAllClick() { /* zoom: not built yet */ }
+void TForm1::sbZoomClick() { /* zoom window: not built yet */ }
+
+// ---------------------------------------------------------------- Help
+
+QStringList TForm1::helpCandidates() const
+{
+    const QString rel = QStringLiteral("Help/MCA_help_en.html");
+    const QString appDir = QCoreApplication::applicationDirPath();
+    return {QDir::current().absoluteFilePath(rel), appDir + QLatin1Char('/') + rel,
+            appDir + QStringLiteral("/../share/quarvel/") + rel};
+}
+
+void TForm1::mnHContentsClick()
+{
+    if (!toolsIdle)
+        return;
+    const QStringList candidates = helpCandidates();
+    for (const QString& path : candidates) {
+        if (QFileInfo::exists(path)) {
+            openDocument(QFileInfo(path).canonicalFilePath());
+            return;
+        }
+    }
+    // A missing help page is left to the desktop to report.
+    openDocument(candidates.front());
+}
+
+QString TForm1::aboutText() const
+{
+    const QString firmware = detectorVersion.isEmpty()
+                                 ? QStringLiteral("---")
+                                 : QStringLiteral("V") + detectorVersion + QStringLiteral(".0");
+    return QStringLiteral("Quarvel\rMultichannel analyser for X-ray detectors\r\rVersion ") +
+           QStringLiteral(QUARVEL_VERSION) + QStringLiteral("\rDetector firmware: ") + firmware;
+}
+
+void TForm1::mnInfoClick()
+{
+    if (toolsIdle)
+        prompts_.message(aboutText(), QStringLiteral("About Quarvel"));
+}
+
+// ---------------------------------------------------------------- timers
+
+void TForm1::tmConnectTimer() { /* detector discovery: not built yet */ }
+void TForm1::tmUpdateTimer() { /* acquisition: not built yet */ }
+void TForm1::tmDrawTimer() { /* overlay drawing of the chart tools: not built yet */ }
+void TForm1::tmAutoTimer() { /* long-term series: not built yet */ }
+
+void TForm1::tmCursorCoordTimer()
+{
+    QPoint p = Chart1->mapFromGlobal(QCursor::pos());
+    if (p.x() < 0 || p.y() < 0)
+        p = QPoint(0, 0);
+    else if (p.x() > Chart1->width() || p.y() > Chart1->height())
+        p = QPoint(Chart1->width(), Chart1->height());
+    const double x = Chart1->xAxis->pixelToCoord(p.x());
+    const double y = Chart1->yAxis->pixelToCoord(p.y());
+    setStatusText(1, QStringLiteral("X=") + formatFixed(x, 2, 6) + QStringLiteral("  Y=") +
+                         formatFixed(y, 2, 6));
+}
+
+// ---------------------------------------------------------------- shutdown
+
+bool TForm1::FormClose()
+{
+    sbSpectrum->setChecked(true);
+    sbSpectrumClick();
+    if (!store_->HasRealCurves())
+        store_->dataChanged = false;
+
+    bool cancelled = false;
+    if (store_->dataChanged) {
+        switch (prompts_.question(QStringLiteral("Save results?"), QStringLiteral("Quarvel Warning"),
+                                  QuestionButtons::YesNoCancel)) {
+        case Answer::Cancel:
+            cancelled = true;
+            break;
+        case Answer::Yes:
+            mnSaveSameNameClick();
+            break;
+        default:
+            break;
+        }
+    }
+
+    EndMeasurement();
+    if (detectorConnected)
+        closeDetector();
+    if (!cancelled)
+        saveSession();
+    return !cancelled;
+}
+
+void TForm1::closeDetector() { /* detector link: not built yet */ }
+void TForm1::saveSession() { /* settings store: not built yet */ }
+
+void TForm1::closeEvent(QCloseEvent* event)
+{
+    if (FormClose()) {
+        qApp->removeEventFilter(this);
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
 
 } // namespace quarvel

@@ -1,31 +1,241 @@
 #pragma once
 
-#include <QMainWindow>
+#include "display/zoom_history.h"
 
+#include <QIcon>
+#include <QMainWindow>
+#include <QTimer>
+
+#include <array>
+#include <functional>
 #include <memory>
+
+class QAction;
+class QLabel;
+class QMenu;
+class QToolButton;
+class QFrame;
 
 namespace quarvel {
 
 class ChartView;
+class Clock;
 class CurveStore;
 class Prompts;
 struct EnergyCalibration;
 struct Settings;
 
-// The main window.
+// What the main window is built from; tests hand in scripted prompts and a
+// manual clock.
+struct MainWindowDeps {
+    Prompts& prompts;
+    Clock& clock;
+};
+
+// The main window: the chart, the button panels, the menus, the status bar and
+// the timers. Handlers carry the names of the components they serve and hand
+// the work to the core object of their subsystem.
 class TForm1 : public QMainWindow {
     Q_OBJECT
 
 public:
-    TForm1(Prompts& prompts, QWidget* parent = nullptr);
+    explicit TForm1(MainWindowDeps deps, QWidget* parent = nullptr);
     ~TForm1() override;
 
+    // --- state shared with the other parts of the program
+    bool toolsIdle = true;
+    bool awaitingFirstPoint = true;
+    bool spectrumView = true;
+    bool detectorConnected = false;
+    bool measuring = false;
+    bool autoRunning = false;
+    bool mergedOpen = false;
+    bool showKMarkers = false;
+    bool showLMarkers = false;
+    int glyphPhase = 0;
+    QString detectorVersion; // empty while no version is known
+    ZoomHistory zoomHistory;
+    ZoomHistory pulseZoomHistory;
+
+    CurveStore& store() { return *store_; }
+    Settings& settings() { return *settings_; }
+    EnergyCalibration& calibration() { return *calibration_; }
+    ChartView* chart() const { return Chart1; }
+    QString statusText(int panel) const;
+    void setStatusText(int panel, const QString& text);
+
+    // --- handlers (plain methods: tests call them, Qt signals are wired to them)
+    void FormCreate();
+    void FormResize();
+    // Shutdown; returns false when the user chose Cancel and the window stays.
+    bool FormClose();
+    // Keys seen before the controls; returns true when the key was taken.
+    bool FormKeyDown(int key, Qt::KeyboardModifiers modifiers);
+
+    void mnNewFileClick();
+    void mnOpenClick();
+    void mnSaveSameNameClick();
+    void mnSaveClick();
+    void mnPrintClick();
+    void mnExportPageClick();
+    void mnExitClick();
+    void mnZoomFensterClick();
+    void mnZoomVorherClick();
+    void mnZoomAllesClick();
+    void mnSpectrumClick();
+    void mnOscClick();
+    void mnParameterDerDarstellungClick();
+    void mnShowButtonsClick();
+    void mnSettingsClick();
+    void mnStartClick();
+    void mnStopClick();
+    void mnMesParamClick();
+    void mnStartAutoClick();
+    void mnStopAutoClick();
+    void mnNToEClick();
+    void mnEToNClick();
+    void mnMTabelleClick();
+    void mnGaussFitClick();
+    void mnIntegralClick();
+    void mnBaselineClick();
+    void mnDistanceClick();
+    void mnMathClick();
+    void mnAveragingClick();
+    void mnDetResponseClick();
+    void mnHContentsClick();
+    void mnInfoClick();
+
+    void sbStartClick();
+    void sbResetSpectrumClick();
+    void sbSpectrumClick();
+    void sbOscilloscopeClick();
+    void sbEClick();
+    void sbNClick();
+    void sbZPrevClick();
+    void sbZAllClick();
+    void sbZoomClick();
+    void sbFitClick();
+    void sbMathClick();
+    void sbIntegralClick();
+    void sbBLineClick();
+    void sbDistanceClick();
+    void sbTMClick();
+    void sbFreezeClick();
+
+    void EndMeasurement();
+
+    // Timer handlers.
+    void tmConnectTimer();
+    void tmUpdateTimer();
+    void tmDrawTimer();
+    void tmCursorCoordTimer();
+    void tmAutoTimer();
+
+    enum class SettingsPage { MCA, Measurement };
+    void showSettingsDialog(SettingsPage page);
+    void showPropertiesDialog();
+    QString axisDialogCaption(bool bottom) const;
+    void openAxisDialog(bool bottom);
+    QString lastAxisDialogCaption;
+    // The channel count New gives the table.
+    int chosenChannelCount() const;
+    void closeDetector();
+    void saveSession();
+    QString saveFileName; // the file Save writes to; empty until one is chosen
+
+    // The text of the about box.
+    QString aboutText() const;
+    // Opens the help page; tests replace it.
+    std::function<bool(const QString& path)> openDocument;
+    // Where the help page is looked for, first match wins.
+    QStringList helpCandidates() const;
+
+    // --- components, named as the program names them
+    ChartView* Chart1 = nullptr;
+    QFrame* pnStart = nullptr;
+    QFrame* pnReset = nullptr;
+    QFrame* pnOsc = nullptr;
+    QFrame* pnE_cal = nullptr;
+    QFrame* pnZoom = nullptr;
+    QFrame* pnTools = nullptr;
+    QFrame* pnFreeze = nullptr;
+    QLabel* pnInfo = nullptr;
+    QToolButton* sbStart = nullptr;
+    QToolButton* sbResetSpectrum = nullptr;
+    QToolButton* sbSpectrum = nullptr;
+    QToolButton* sbOscilloscope = nullptr;
+    QToolButton* sbE = nullptr;
+    QToolButton* sbN = nullptr;
+    QToolButton* sbZPrev = nullptr;
+    QToolButton* sbZAll = nullptr;
+    QToolButton* sbZoom = nullptr;
+    QToolButton* sbFit = nullptr;
+    QToolButton* sbMath = nullptr;
+    QToolButton* sbIntegral = nullptr;
+    QToolButton* sbBLine = nullptr;
+    QToolButton* sbDistance = nullptr;
+    QToolButton* sbTM = nullptr;
+    QToolButton* sbFreeze = nullptr;
+    std::array<QLabel*, 2> statusPanels{};
+    std::array<QIcon, 8> startGlyphs;
+
+    QAction* mnNewFile = nullptr;
+    QAction* mnOpen = nullptr;
+    QAction* mnSaveSameName = nullptr;
+    QAction* mnSave = nullptr;
+    QAction* mnPrint = nullptr;
+    QAction* mnExportPage = nullptr;
+    QAction* mnExit = nullptr;
+    QAction* mnZoomFenster = nullptr;
+    QAction* mnZoomVorher = nullptr;
+    QAction* mnZoomAlles = nullptr;
+    QAction* mnSpectrum = nullptr;
+    QAction* mnOsc = nullptr;
+    QAction* mnParameterDerDarstellung = nullptr;
+    QAction* mnShowButtons = nullptr;
+    QAction* mnSettings = nullptr;
+    QAction* mnStart = nullptr;
+    QAction* mnStop = nullptr;
+    QAction* mnMesParam = nullptr;
+    QAction* mnStartAuto = nullptr;
+    QAction* mnStopAuto = nullptr;
+    QAction* mnNToE = nullptr;
+    QAction* mnEToN = nullptr;
+    QAction* mnMTabelle = nullptr;
+    QAction* mnGaussFit = nullptr;
+    QAction* mnIntegral = nullptr;
+    QAction* mnBaseline = nullptr;
+    QAction* mnDistance = nullptr;
+    QAction* mnMath = nullptr;
+    QAction* mnAveraging = nullptr;
+    QAction* mnDetResponse = nullptr;
+    QAction* mnHContents = nullptr;
+    QAction* mnInfo = nullptr;
+
+    QTimer tmConnect;
+    QTimer tmUpdate;
+    QTimer tmDraw;
+    QTimer tmCursorCoord;
+    QTimer tmAuto;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    void createComponents();
+    void createMenus();
+    void wireHandlers();
+    void fillZoomHistoryFromAxes();
+    QRect clientRect() const;
+
     Prompts& prompts_;
+    Clock& clock_;
     std::unique_ptr<Settings> settings_;
     std::unique_ptr<EnergyCalibration> calibration_;
     std::unique_ptr<CurveStore> store_;
-    ChartView* Chart1 = nullptr;
+    QWidget* client_ = nullptr;
 };
 
 } // namespace quarvel

@@ -1,0 +1,130 @@
+// The menu bar of the main window: every item with its caption and shortcut.
+#include "app/mca_main.h"
+
+#include <QActionGroup>
+#include <QMenuBar>
+
+namespace quarvel {
+
+namespace {
+
+QAction* item(QMenu* menu, const char* name, const QString& caption,
+              const QKeySequence& key = {})
+{
+    QAction* a = menu->addAction(caption);
+    a->setObjectName(QString::fromLatin1(name));
+    if (!key.isEmpty())
+        a->setShortcut(key);
+    return a;
+}
+
+} // namespace
+
+void TForm1::createMenus()
+{
+    QMenuBar* bar = menuBar();
+
+    QMenu* file = bar->addMenu(QStringLiteral("&File"));
+    mnNewFile = item(file, "mnNewFile", QStringLiteral("New"));
+    mnOpen = item(file, "mnOpen", QStringLiteral("Open..."), QKeySequence(Qt::Key_F3));
+    mnSaveSameName = item(file, "mnSaveSameName", QStringLiteral("Save"));
+    mnSave = item(file, "mnSave", QStringLiteral("Save as..."), QKeySequence(Qt::Key_F2));
+    file->addSeparator();
+    mnPrint = item(file, "mnPrint", QStringLiteral("Print..."));
+    mnExportPage = item(file, "mnExportPage", QStringLiteral("Export Graph..."));
+    file->addSeparator();
+    mnExit = item(file, "mnExit", QStringLiteral("Exit"));
+
+    QMenu* view = bar->addMenu(QStringLiteral("&View"));
+    mnZoomFenster = item(view, "mnZoomFenster", QStringLiteral("Zoom Window  Alt-Z"));
+    mnZoomVorher = item(view, "mnZoomVorher", QStringLiteral("Zoom Previous"));
+    mnZoomAlles = item(view, "mnZoomAlles", QStringLiteral("Zoom All      Alt-A"));
+    view->addSeparator();
+    mnSpectrum = item(view, "mnSpectrum", QStringLiteral("Show Spectrum"));
+    mnOsc = item(view, "mnOsc", QStringLiteral("Show Pulses"));
+    auto* viewGroup = new QActionGroup(this);
+    for (QAction* a : {mnSpectrum, mnOsc}) {
+        a->setCheckable(true);
+        viewGroup->addAction(a);
+    }
+    mnSpectrum->setChecked(true);
+    view->addSeparator();
+    mnParameterDerDarstellung = item(view, "mnParameterDerDarstellung",
+                                     QStringLiteral("Spectrum Settings"), QKeySequence(Qt::Key_F4));
+    mnShowButtons = item(view, "mnShowButtons", QStringLiteral("Show Buttons"));
+    mnShowButtons->setCheckable(true);
+    mnShowButtons->setChecked(true);
+
+    // "Settings" is a command of its own on the menu bar.
+    mnSettings = bar->addAction(QStringLiteral("&Settings"));
+    mnSettings->setObjectName(QStringLiteral("mnSettings"));
+    mnSettings->setShortcut(QKeySequence(Qt::Key_F5));
+    addAction(mnSettings); // keeps F5 alive while the menu bar is hidden
+
+    QMenu* measurement = bar->addMenu(QStringLiteral("&Measurement"));
+    mnStart = item(measurement, "mnStart", QStringLiteral("Start"));
+    mnStop = item(measurement, "mnStop", QStringLiteral("Stop"));
+    mnMesParam = item(measurement, "mnMesParam", QStringLiteral("Parameter"));
+    measurement->addSeparator();
+    mnStartAuto = item(measurement, "mnStartAuto", QStringLiteral("Start Long-Term"));
+    mnStopAuto = item(measurement, "mnStopAuto", QStringLiteral("Stop Long-Term"));
+
+    QMenu* tools = bar->addMenu(QStringLiteral("&Tools"));
+    mnNToE = item(tools, "mnNToE", QStringLiteral("Energy Representation"));
+    mnEToN = item(tools, "mnEToN", QStringLiteral("Channel Representation"));
+    tools->addSeparator();
+    mnMTabelle = item(tools, "mnMTabelle", QStringLiteral("Mendeleev Table"));
+    tools->addSeparator();
+    mnGaussFit = item(tools, "mnGaussFit", QStringLiteral("Gauss-Fit"));
+    mnIntegral = item(tools, "mnIntegral", QStringLiteral("Integral"));
+    mnBaseline = item(tools, "mnBaseline", QStringLiteral("Baseline Correction"));
+    mnDistance = item(tools, "mnDistance", QStringLiteral("Distance"));
+    tools->addSeparator();
+    mnMath = item(tools, "mnMath", QStringLiteral("Spectrum Calculator"));
+    mnAveraging = item(tools, "mnAveraging", QStringLiteral("Averaging"));
+    tools->addSeparator();
+    mnDetResponse = item(tools, "mnDetResponse", QStringLiteral("Detector Curve"));
+
+    QMenu* help = bar->addMenu(QStringLiteral("&Help"));
+    mnHContents = item(help, "mnHContents", QStringLiteral("Contents"));
+    mnInfo = item(help, "mnInfo", QStringLiteral("Info"));
+
+    const std::pair<QAction*, void (TForm1::*)()> handlers[] = {
+        {mnNewFile, &TForm1::mnNewFileClick},
+        {mnOpen, &TForm1::mnOpenClick},
+        {mnSaveSameName, &TForm1::mnSaveSameNameClick},
+        {mnSave, &TForm1::mnSaveClick},
+        {mnPrint, &TForm1::mnPrintClick},
+        {mnExportPage, &TForm1::mnExportPageClick},
+        {mnExit, &TForm1::mnExitClick},
+        {mnZoomFenster, &TForm1::mnZoomFensterClick},
+        {mnZoomVorher, &TForm1::mnZoomVorherClick},
+        {mnZoomAlles, &TForm1::mnZoomAllesClick},
+        {mnSpectrum, &TForm1::mnSpectrumClick},
+        {mnOsc, &TForm1::mnOscClick},
+        {mnParameterDerDarstellung, &TForm1::mnParameterDerDarstellungClick},
+        {mnShowButtons, &TForm1::mnShowButtonsClick},
+        {mnSettings, &TForm1::mnSettingsClick},
+        {mnStart, &TForm1::mnStartClick},
+        {mnStop, &TForm1::mnStopClick},
+        {mnMesParam, &TForm1::mnMesParamClick},
+        {mnStartAuto, &TForm1::mnStartAutoClick},
+        {mnStopAuto, &TForm1::mnStopAutoClick},
+        {mnNToE, &TForm1::mnNToEClick},
+        {mnEToN, &TForm1::mnEToNClick},
+        {mnMTabelle, &TForm1::mnMTabelleClick},
+        {mnGaussFit, &TForm1::mnGaussFitClick},
+        {mnIntegral, &TForm1::mnIntegralClick},
+        {mnBaseline, &TForm1::mnBaselineClick},
+        {mnDistance, &TForm1::mnDistanceClick},
+        {mnMath, &TForm1::mnMathClick},
+        {mnAveraging, &TForm1::mnAveragingClick},
+        {mnDetResponse, &TForm1::mnDetResponseClick},
+        {mnHContents, &TForm1::mnHContentsClick},
+        {mnInfo, &TForm1::mnInfoClick},
+    };
+    for (const auto& [action, handler] : handlers)
+        connect(action, &QAction::triggered, this, handler);
+}
+
+} // namespace quarvel

@@ -1,0 +1,250 @@
+#include "analysis/calibration.h"
+#include "app/clock.h"
+#include "app/mca_main.h"
+#include "app/prompts.h"
+#include "display/chart_view.h"
+#include "spectra/curve_store.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QFrame>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+using namespace quarvel;
+
+namespace {
+
+// A main window on a manual clock with scripted prompts, its timers stopped so
+// that only the test drives it.
+struct Window {
+    ScriptedPrompts prompts;
+    ManualClock clock;
+    TForm1 form{{prompts, clock}};
+    QStringList opened;
+
+    Window()
+    {
+        for (QTimer* t : {&form.tmConnect, &form.tmUpdate, &form.tmDraw, &form.tmCursorCoord,
+                          &form.tmAuto})
+            t->stop();
+        form.openDocument = [this](const QString& path) {
+            opened << path;
+            return true;
+        };
+        form.resize(941, 460);
+        form.FormResize();
+    }
+
+    void addCurve() { form.store().CreateNewSpectrum(QLatin1Char('N')); }
+
+};
+
+struct MainWindowFixture : ::testing::Test, Window {
+    // Position of a widget in the client's stacking order (higher is in front).
+    static int stackIndex(QWidget* w)
+    {
+        return static_cast<int>(w->parentWidget()->children().indexOf(w));
+    }
+};
+
+} // namespace
+
+TEST_F(MainWindowFixture, StartsEmptyWithTheDesignedState)
+{
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("Quarvel     "));
+    EXPECT_FALSE(form.store().HasRealCurves());
+    EXPECT_EQ(form.store().activeCurve, -1);
+    EXPECT_EQ(form.store().propCurve, -1);
+    EXPECT_TRUE(form.toolsIdle);
+    EXPECT_FALSE(form.sbStart->isEnabled());
+    EXPECT_FALSE(form.sbSpectrum->isEnabled());
+    EXPECT_TRUE(form.sbSpectrum->isChecked());
+    EXPECT_TRUE(form.pnInfo->isHidden());
+    EXPECT_EQ(form.sbStart->toolTip(), QStringLiteral("Start/Stop Measurement"));
+    EXPECT_EQ(form.sbTM->toolTip(), QStringLiteral("Mendeleev Table"));
+    EXPECT_TRUE(form.mnShowButtons->isChecked());
+    EXPECT_TRUE(form.mnSpectrum->isChecked());
+}
+
+TEST_F(MainWindowFixture, ShowButtonsLaysTheChartOutUnderOrOverThePanels)
+{
+    const int clientHeight = form.centralWidget()->height();
+    EXPECT_EQ(form.Chart1->geometry().top(), 45);
+    EXPECT_EQ(form.Chart1->width(), form.centralWidget()->width());
+    EXPECT_EQ(form.Chart1->height(), clientHeight - 45);
+    for (QFrame* p : {form.pnStart, form.pnReset, form.pnOsc, form.pnE_cal, form.pnZoom, form.pnTools})
+        EXPECT_GT(stackIndex(p), stackIndex(form.Chart1)) << p->objectName().toStdString();
+
+    form.mnShowButtons->trigger();
+    EXPECT_FALSE(form.mnShowButtons->isChecked());
+    EXPECT_EQ(form.Chart1->geometry().top(), 0);
+    EXPECT_EQ(form.Chart1->height(), clientHeight);
+    for (QFrame* p : {form.pnStart, form.pnReset, form.pnOsc, form.pnE_cal, form.pnZoom, form.pnTools})
+        EXPECT_LT(stackIndex(p), stackIndex(form.Chart1)) << p->objectName().toStdString();
+
+    form.mnShowButtons->trigger();
+    EXPECT_EQ(form.Chart1->geometry().top(), 45);
+    EXPECT_GT(stackIndex(form.pnTools), stackIndex(form.Chart1));
+    EXPECT_EQ(form.statusPanels[0]->width(), form.width() - 170);
+}
+
+// Each command and whether it must still work while a chart tool waits for clicks.
+struct Command {
+    const char* name;
+    bool alwaysWorks;
+    std::function<void(Window&)> run;
+    std::function<bool(Window&)> acted;
+};
+
+TEST_F(MainWindowFixture, CommandsWaitWhileAChartToolWaitsForClicks)
+{
+    const Command commands[] = {
+        {"F9", false, [](auto& f) { f.form.FormKeyDown(Qt::Key_F9, Qt::NoModifier); },
+         [](auto& f) { return f.form.sbStart->isChecked(); }},
+        {"Alt+X", false, [](auto& f) { f.form.FormKeyDown(Qt::Key_X, Qt::AltModifier); },
+         [](auto& f) { return !f.form.lastAxisDialogCaption.isEmpty(); }},
+        {"Alt+Z", false, [](auto& f) { f.form.FormKeyDown(Qt::Key_Z, Qt::AltModifier); },
+         [](auto& f) { return f.form.sbZoom->isChecked(); }},
+        {"Alt+Y", true, [](auto& f) { f.form.FormKeyDown(Qt::Key_Y, Qt::AltModifier); },
+         [](auto& f) { return !f.form.lastAxisDialogCaption.isEmpty(); }},
+        {"Esc", true,
+         [](auto& f) {
+             f.form.sbZoom->setChecked(true);
+             f.form.FormKeyDown(Qt::Key_Escape, Qt::NoModifier);
+         },
+         [](auto& f) { return !f.form.sbZoom->isChecked(); }},
+        {"Start", false, [](auto& f) { f.form.mnStartClick(); },
+         [](auto& f) { return f.form.sbStart->isChecked(); }},
+        {"Info", false, [](auto& f) { f.form.mnInfoClick(); },
+         [](auto& f) { return !f.prompts.shown().empty(); }},
+        {"Contents", false, [](auto& f) { f.form.mnHContentsClick(); },
+         [](auto& f) { return !f.opened.isEmpty(); }},
+        {"Spectrum Settings", false,
+         [](auto& f) {
+             f.addCurve();
+             f.form.mnParameterDerDarstellungClick();
+         },
+         [](auto& f) { return f.form.store().propCurve == 0; }},
+        {"New", false,
+         [](auto& f) {
+             f.addCurve();
+             f.prompts.answer(Answer::No);
+             f.form.mnNewFileClick();
+         },
+         [](auto& f) { return !f.form.store().HasRealCurves(); }},
+        {"Zoom Window menu", false, [](auto& f) { f.form.mnZoomFensterClick(); },
+         [](auto& f) { return f.form.sbZoom->isChecked(); }},
+    };
+    for (const Command& c : commands) {
+        for (const bool idle : {true, false}) {
+            Window f;
+            f.form.toolsIdle = idle;
+            c.run(f);
+            EXPECT_EQ(c.acted(f), idle || c.alwaysWorks)
+                << c.name << (idle ? " with idle tools" : " while a tool waits");
+        }
+    }
+}
+
+TEST_F(MainWindowFixture, AltKeysCountOnlyWithAltAlone)
+{
+    EXPECT_FALSE(form.FormKeyDown(Qt::Key_Z, Qt::AltModifier | Qt::ShiftModifier));
+    EXPECT_FALSE(form.FormKeyDown(Qt::Key_Z, Qt::AltModifier | Qt::ControlModifier));
+    EXPECT_FALSE(form.FormKeyDown(Qt::Key_Z, Qt::NoModifier));
+    EXPECT_FALSE(form.sbZoom->isChecked());
+}
+
+TEST_F(MainWindowFixture, AxisDialogCaptionsFollowViewAndRepresentation)
+{
+    form.calibration().calAsE = true;
+    EXPECT_EQ(form.axisDialogCaption(true), QStringLiteral("X-Axis: Energy"));
+    form.calibration().calAsE = false;
+    EXPECT_EQ(form.axisDialogCaption(true), QStringLiteral("X-Axis: Channel"));
+    EXPECT_EQ(form.axisDialogCaption(false), QStringLiteral("Y-Axis: Counts"));
+    form.spectrumView = false;
+    EXPECT_EQ(form.axisDialogCaption(true), QStringLiteral("X-Axis: Time"));
+    EXPECT_EQ(form.axisDialogCaption(false), QStringLiteral("Y-Axis: Voltage"));
+}
+
+TEST_F(MainWindowFixture, ShutdownAsksOnlyWhenRealCurvesAreUnsaved)
+{
+    form.store().dataChanged = true; // a placeholder alone is nothing to save
+    EXPECT_TRUE(form.FormClose());
+    EXPECT_TRUE(prompts.shown().empty());
+}
+
+TEST_F(MainWindowFixture, ShutdownAnswers)
+{
+    const struct {
+        Answer answer;
+        bool closes;
+    } cases[] = {{Answer::Yes, true}, {Answer::No, true}, {Answer::Cancel, false}};
+    for (const auto& c : cases) {
+        ScriptedPrompts prompts;
+        ManualClock clock;
+        TForm1 form({prompts, clock});
+        form.store().CreateNewSpectrum(QLatin1Char('N'));
+        form.measuring = true;
+        prompts.answer(c.answer);
+        EXPECT_EQ(form.FormClose(), c.closes);
+        ASSERT_EQ(prompts.shown().size(), 1u);
+        EXPECT_EQ(prompts.shown()[0].text, QStringLiteral("Save results?"));
+        EXPECT_EQ(prompts.shown()[0].title, QStringLiteral("Quarvel Warning"));
+        EXPECT_FALSE(form.measuring) << "the measurement ends whatever the answer";
+    }
+}
+
+TEST_F(MainWindowFixture, NewAsksToSaveThenEmptiesTheTable)
+{
+    addCurve();
+    form.store().fitCounter = 4;
+    form.setStatusText(0, QStringLiteral("busy"));
+    form.setWindowTitle(QStringLiteral("Quarvel     a.mca"));
+    prompts.answer(Answer::No);
+    form.mnNewFileClick();
+    EXPECT_EQ(prompts.texts(), QStringList{QStringLiteral("Save Existing Data?")});
+    EXPECT_EQ(prompts.shown()[0].title, QStringLiteral("Quarvel Warning"));
+    EXPECT_FALSE(form.store().HasRealCurves());
+    EXPECT_FALSE(form.store().dataChanged);
+    EXPECT_EQ(form.store().fitCounter, 0);
+    EXPECT_EQ(form.statusText(0), QString());
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("Quarvel     "));
+
+    // after the settings dialog's confirmation New asks nothing, once
+    addCurve();
+    form.store().skipSaveAsk = true;
+    prompts.clear();
+    form.mnNewFileClick();
+    EXPECT_TRUE(prompts.shown().empty());
+    EXPECT_FALSE(form.store().skipSaveAsk);
+}
+
+TEST_F(MainWindowFixture, AboutBoxShowsTheDetectorFirmware)
+{
+    form.mnInfoClick();
+    EXPECT_TRUE(prompts.lastText().endsWith(QStringLiteral("Detector firmware: ---")));
+    form.detectorVersion = QStringLiteral("3");
+    form.mnInfoClick();
+    EXPECT_TRUE(prompts.lastText().endsWith(QStringLiteral("Detector firmware: V3.0")));
+    EXPECT_TRUE(prompts.lastText().startsWith(QStringLiteral("Quarvel")));
+}
+
+TEST_F(MainWindowFixture, HelpOpensThePageRelativeToTheWorkingFolder)
+{
+    QTemporaryDir dir;
+    QDir(dir.path()).mkdir(QStringLiteral("Help"));
+    QFile page(dir.path() + QStringLiteral("/Help/MCA_help_en.html"));
+    ASSERT_TRUE(page.open(QIODevice::WriteOnly));
+    page.close();
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(dir.path());
+    form.mnHContentsClick();
+    QDir::setCurrent(previous);
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened[0], QFileInfo(page.fileName()).canonicalFilePath());
+}
