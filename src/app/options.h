@@ -1,11 +1,14 @@
 #pragma once
 
+#include <QCommandLineParser>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace quarvel {
 
-// Result of reading a command line: either run, or print a text and leave
+// Result of reading a command line: either go on, or print a text and leave
 // with the given exit status.
 struct CommandLineOutcome {
     bool exit = false;
@@ -15,5 +18,10 @@ struct CommandLineOutcome {
 };
 
 QString versionText(const QString& program);
+
+// Reads `arguments` (program name first) with the options the caller added to
+// `parser` plus --help and --version. Prints nothing itself.
+CommandLineOutcome readCommandLine(QCommandLineParser& parser, const QString& program,
+                                   const QString& description, const QStringList& arguments);
 
 } // namespace quarvel
