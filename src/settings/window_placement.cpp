@@ -30,9 +30,8 @@ QRect PlaceOnScreens(const QRect& window, const std::vector<QRect>& screens, con
         return window;
     const QSize size(std::clamp(window.width(), 1, primary.width()),
                      std::clamp(window.height(), 1, primary.height()));
-    QRect placed(QPoint(), size);
-    placed.moveCenter(primary.center());
-    return placed;
+    return {primary.left() + (primary.width() - size.width()) / 2,
+            primary.top() + (primary.height() - size.height()) / 2, size.width(), size.height()};
 }
 
 } // namespace quarvel
