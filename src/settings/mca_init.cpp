@@ -68,6 +68,15 @@ QString floatText(double v, const QLocale& locale)
     return locale.toString(v, 'g', 15);
 }
 
+// Two values that stay apart, in order, when written with 15 digits and read
+// again; closer values make an empty axis range or an infinitely steep
+// calibration line.
+bool apart(double low, double high)
+{
+    const double width = high - low;
+    return std::isfinite(width) && width > 1e-12 * std::max(std::abs(low), std::abs(high));
+}
+
 QString boolText(bool v)
 {
     return v ? QStringLiteral("1") : QStringLiteral("0");
@@ -115,25 +124,28 @@ void LoadSession(const IniDocument& ini, Settings& s, int& chanNum, EnergyCalibr
 
     cal.n1 = readFloat(ini, Calibration, QStringLiteral("n1"), 1.0, locale);
     cal.n2 = readFloat(ini, Calibration, QStringLiteral("n2"), chanNum, locale);
-    // Equal channels make the calibration line infinitely steep.
-    if (cal.n1 == cal.n2) {
+    if (!apart(std::min(cal.n1, cal.n2), std::max(cal.n1, cal.n2))) {
         cal.n1 = 1.0;
         cal.n2 = chanNum;
     }
     cal.E1 = readFloat(ini, Calibration, QStringLiteral("E1"), 0.0, locale);
     cal.E2 = readFloat(ini, Calibration, QStringLiteral("E2"), 64.0, locale);
+    if (!std::isfinite(cal.slope()) || !std::isfinite(cal.offset())) {
+        cal.E1 = 0.0;
+        cal.E2 = 64.0;
+    }
     cal.calAsE = readBool(ini, Calibration, QStringLiteral("CalAsE"), true);
 
     s.Xmin = readFloat(ini, Axes, QStringLiteral("Xmin"), d.Xmin, locale);
     const double xmaxDefault = cal.calAsE ? 64.0 : chanNum;
     s.Xmax = readFloat(ini, Axes, QStringLiteral("Xmax"), xmaxDefault, locale);
-    if (!(s.Xmin < s.Xmax)) {
+    if (!apart(s.Xmin, s.Xmax)) {
         s.Xmin = d.Xmin;
         s.Xmax = xmaxDefault;
     }
     s.Ymin = readFloat(ini, Axes, QStringLiteral("Ymin"), d.Ymin, locale);
     s.Ymax = readFloat(ini, Axes, QStringLiteral("Ymax"), d.Ymax, locale);
-    if (!(s.Ymin < s.Ymax)) {
+    if (!apart(s.Ymin, s.Ymax)) {
         s.Ymin = d.Ymin;
         s.Ymax = d.Ymax;
     }

@@ -270,6 +270,17 @@ INSTANTIATE_TEST_SUITE_P(
                          EXPECT_DOUBLE_EQ(v.cal.n2, 1024.0);
                          EXPECT_TRUE(std::isfinite(v.cal.slope()));
                      }},
+        BadValueCase{"EnergiesBeyondTheCalibrationLine", "[Calibration]\nE1=-1e308\nE2=1e308\n",
+                     [](const Loaded& v) {
+                         EXPECT_DOUBLE_EQ(v.cal.E1, 0.0);
+                         EXPECT_DOUBLE_EQ(v.cal.E2, 64.0);
+                     }},
+        BadValueCase{"AxisRangeTooNarrowToWrite",
+                     "[Axes]\nXmin=1\nXmax=1.0000000000000002\nYmin=-1e308\nYmax=1e308\n",
+                     [](const Loaded& v) {
+                         EXPECT_DOUBLE_EQ(v.s.Xmax, 64.0);
+                         EXPECT_DOUBLE_EQ(v.s.Ymax, 1000.0);
+                     }},
         BadValueCase{"EmptyAxisRanges", "[Axes]\nXmin=10\nXmax=10\nYmin=5\nYmax=-5\n",
                      [](const Loaded& v) {
                          EXPECT_DOUBLE_EQ(v.s.Xmin, 0.0);
