@@ -1,4 +1,4 @@
-#include "app/options.h"
+#include "cli/cli.h"
 
 #include <QCoreApplication>
 
@@ -7,6 +7,11 @@
 int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
-    std::fputs(quarvel::versionText(QStringLiteral("quarvel-cli")).toUtf8().constData(), stdout);
-    return 0;
+    QCoreApplication::setApplicationName(QStringLiteral("Quarvel"));
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    const int status = quarvel::cli::run(QCoreApplication::arguments(), out, err);
+    out.flush();
+    err.flush();
+    return status;
 }

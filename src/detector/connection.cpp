@@ -1,0 +1,177 @@
+#include "detector/connection.h"
+
+#include "app/clock.h"
+#include "app/prompts.h"
+#include "detector/link_messages.h"
+#include "detector/protocol.h"
+
+namespace quarvel {
+
+namespace {
+
+QString infoTitle() { return QStringLiteral("Quarvel Info"); }
+
+QString olderFirmwareQuestion()
+{
+    return QStringLiteral("Detector firmware version is older than Quarvel version!\r"
+                          "Should Quarvel update detector firmware?");
+}
+
+QString newerFirmwareQuestion()
+{
+    return QStringLiteral(
+        "The version of Quarvel is older than detector firmware version!\r"
+        "It is recommended to use the latest version of Quarvel. Alternatively you\r"
+        "may want to use detector firmware corresponding to your Quarvel version.\r"
+        "Should Quarvel load the older firmware in the detector?");
+}
+
+} // namespace
+
+DetectorConnection::DetectorConnection(FtdiInterface& driver, Clock& clock, Prompts& prompts)
+    : driver_(driver), clock_(clock), prompts_(prompts)
+{
+}
+
+DetectorConnection::~DetectorConnection() { closeDevice(); }
+
+bool DetectorConnection::isDetectorDescription(const QByteArray& description)
+{
+    return description.startsWith("X-Ray Detector");
+}
+
+QString DetectorConnection::aboutVersionText() const
+{
+    if (!detectorConnected_ || !versionKnown_)
+        return QStringLiteral("---");
+    return VersionText(firmwareVersion_);
+}
+
+void DetectorConnection::tmConnectTimer()
+{
+    // The questions and the update dialog are modal while the timer keeps
+    // firing: a tick that comes meanwhile must not start a second discovery.
+    if (ticking_)
+        return;
+    ticking_ = true;
+    if (detectorConnected_)
+        watchLink();
+    else
+        discover();
+    ticking_ = false;
+}
+
+void DetectorConnection::watchLink()
+{
+    std::uint32_t queued = 0;
+    if (!handleOpen_ || driver_.getQueueStatus(deviceHandle_, queued) != FtOk)
+        setConnected(false);
+}
+
+void DetectorConnection::discover()
+{
+    std::uint32_t count = 0;
+    if (driver_.listDeviceCount(count) != FtOk || count == 0)
+        return;
+    for (std::uint32_t i = 0; i < count && !detectorConnected_; ++i) {
+        QByteArray description;
+        if (driver_.listDeviceDescription(i, description) != FtOk)
+            continue;
+        if (!isDetectorDescription(description))
+            continue;
+        connectDevice(description);
+    }
+}
+
+bool DetectorConnection::connectDevice(const QByteArray& description)
+{
+    // A handle left from an earlier attempt or a lost link would otherwise leak,
+    // and some drivers refuse to open a device twice.
+    closeDevice();
+
+    FtHandle handle = 0;
+    const FtStatus openStatus = driver_.openByDescription(description, handle);
+    FtStatus sum = openStatus;
+    if (openStatus == FtOk) {
+        deviceHandle_ = handle;
+        handleOpen_ = true;
+        sum += driver_.setBaudRate(handle, LinkBaudRate);
+        sum += driver_.setDataCharacteristics(handle, FtBits8, FtStopBits1, FtParityNone);
+        sum += driver_.purge(handle, FtPurgeRx);
+        sum += driver_.purge(handle, FtPurgeTx);
+    }
+    if (sum != FtOk)
+        prompts_.message(linkMessage(LinkError::E07));
+    // Without a handle there is nobody to ask for a version or to start: going
+    // on would only pile up more messages and a pointless update question.
+    if (openStatus != FtOk)
+        return false;
+
+    SendCommand(driver_, handle, cmd::RequestVersion);
+    clock_.wait(VersionWaitMs + 1);
+
+    FtStatus readStatus = FtOk;
+    const QByteArray replyBytes = ReadQueued(driver_, handle, VersionReadLimit, readStatus);
+    if (readStatus != FtOk) {
+        prompts_.message(linkMessage(LinkError::E09));
+    } else {
+        std::int32_t version = 0;
+        if (DecodeVersionReply(replyBytes, version)) {
+            firmwareVersion_ = version;
+            versionKnown_ = true;
+        } else {
+            prompts_.message(linkMessage(LinkError::E08));
+        }
+    }
+
+    if (firmwareVersion_ != CarriedFirmwareVersion) {
+        const QString text = firmwareVersion_ < CarriedFirmwareVersion ? olderFirmwareQuestion()
+                                                                      : newerFirmwareQuestion();
+        if (prompts_.question(text, infoTitle()) == Answer::Yes && runFirmwareUpdateDialog()) {
+            firmwareVersion_ = CarriedFirmwareVersion;
+            versionKnown_ = true;
+        }
+    }
+
+    if (SendCommand(driver_, handle, cmd::StartDetector) != FtOk) {
+        prompts_.message(linkMessage(LinkError::E11));
+        return false;
+    }
+    setConnected(true);
+    return true;
+}
+
+bool DetectorConnection::runFirmwareUpdateDialog()
+{
+    if (!firmwareUpdateDialog_)
+        return false; // as if the dialog had been cancelled
+    return firmwareUpdateDialog_(deviceHandle_);
+}
+
+void DetectorConnection::setConnected(bool connected)
+{
+    if (detectorConnected_ == connected)
+        return;
+    detectorConnected_ = connected;
+    if (connectionChanged_)
+        connectionChanged_(connected);
+}
+
+void DetectorConnection::resetAndClose()
+{
+    if (detectorConnected_ && handleOpen_ &&
+        SendCommand(driver_, deviceHandle_, cmd::ResetDetector) != FtOk)
+        prompts_.message(linkMessage(LinkError::E12));
+    closeDevice();
+}
+
+void DetectorConnection::closeDevice()
+{
+    if (!handleOpen_)
+        return;
+    driver_.close(deviceHandle_);
+    handleOpen_ = false;
+    deviceHandle_ = 0;
+}
+
+} // namespace quarvel

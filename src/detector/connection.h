@@ -1,0 +1,81 @@
+#pragma once
+
+#include "detector/ftdi_interface.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+
+namespace quarvel {
+
+class Clock;
+class Prompts;
+
+// Finding the detector, opening and configuring its link, judging its firmware
+// version, starting it, and watching the link while it is connected. The
+// window's connection timer calls tmConnectTimer once a second outside
+// measurements; `sbStart` follows the connection-changed callback.
+class DetectorConnection {
+public:
+    static constexpr std::int32_t CarriedFirmwareVersion = 3;
+    static constexpr int DescriptionMatchLength = 14;
+
+    DetectorConnection(FtdiInterface& driver, Clock& clock, Prompts& prompts);
+    ~DetectorConnection();
+
+    void tmConnectTimer();
+
+    bool detectorConnected() const { return detectorConnected_; }
+    std::int32_t firmwareVersion() const { return firmwareVersion_; }
+    // "V3.0" once a version is known and a detector is connected, else "---".
+    QString aboutVersionText() const;
+    // The open device; only meaningful while hasDevice().
+    FtHandle deviceHandle() const { return deviceHandle_; }
+    bool hasDevice() const { return handleOpen_; }
+    FtdiInterface& driver() { return driver_; }
+
+    // Called with the new state whenever detectorConnected changes.
+    void setConnectionChangedHandler(std::function<void(bool connected)> handler)
+    {
+        connectionChanged_ = std::move(handler);
+    }
+    // Shows the firmware update dialog modally for the open device; returns
+    // true when it closed with OK. Until the window installs the dialog, a Yes
+    // to the update question acts as if the dialog had been cancelled.
+    void setFirmwareUpdateDialog(std::function<bool(FtHandle)> dialog)
+    {
+        firmwareUpdateDialog_ = std::move(dialog);
+    }
+
+    // Shutdown: ResetDetector while connected ("Error 12" when the write fails)
+    // and close the device. detectorConnected stays as it was; the link watch
+    // clears it on its next tick if the window stays open.
+    void resetAndClose();
+    // Closes the device handle if one is open; nothing is sent.
+    void closeDevice();
+
+    static bool isDetectorDescription(const QByteArray& description);
+
+private:
+    void discover();
+    void watchLink();
+    bool connectDevice(const QByteArray& description);
+    bool runFirmwareUpdateDialog();
+    void setConnected(bool connected);
+
+    FtdiInterface& driver_;
+    Clock& clock_;
+    Prompts& prompts_;
+    std::function<void(bool)> connectionChanged_;
+    std::function<bool(FtHandle)> firmwareUpdateDialog_;
+
+    bool detectorConnected_ = false;
+    std::int32_t firmwareVersion_ = 0;
+    bool versionKnown_ = false;
+    FtHandle deviceHandle_ = 0;
+    bool handleOpen_ = false;
+    bool ticking_ = false;
+};
+
+} // namespace quarvel

@@ -1,0 +1,135 @@
+#include "detector/libftdi_bus.h"
+
+#include <ftdi.h>
+#include <libusb.h>
+
+namespace quarvel {
+
+namespace {
+
+class LibftdiChip final : public UsbSerialChip {
+public:
+    explicit LibftdiChip(ftdi_context* context) : context_(context) {}
+    ~LibftdiChip() override
+    {
+        ftdi_usb_close(context_);
+        ftdi_free(context_);
+    }
+    LibftdiChip(const LibftdiChip&) = delete;
+    LibftdiChip& operator=(const LibftdiChip&) = delete;
+
+    bool setBaudRate(std::uint32_t baud) override
+    {
+        return ftdi_set_baudrate(context_, static_cast<int>(baud)) == 0;
+    }
+    bool setLineProperties(std::uint8_t wordLength, std::uint8_t stopBits,
+                           std::uint8_t parity) override
+    {
+        const auto bits = wordLength == 7 ? BITS_7 : BITS_8;
+        const auto stop = stopBits == 2 ? STOP_BIT_2 : stopBits == 1 ? STOP_BIT_15 : STOP_BIT_1;
+        const auto par = static_cast<ftdi_parity_type>(parity <= 4 ? parity : 0);
+        return ftdi_set_line_property(context_, bits, stop, par) == 0;
+    }
+    bool purgeReceive() override { return ftdi_tciflush(context_) == 0; }
+    bool purgeTransmit() override { return ftdi_tcoflush(context_) == 0; }
+    bool write(const char* data, std::uint32_t size) override
+    {
+        const int n = ftdi_write_data(context_, reinterpret_cast<const unsigned char*>(data),
+                                      static_cast<int>(size));
+        return n == static_cast<int>(size);
+    }
+    int readAvailable(char* buffer, int capacity) override
+    {
+        const int n = ftdi_read_data(context_, reinterpret_cast<unsigned char*>(buffer), capacity);
+        return n < 0 ? -1 : n;
+    }
+
+private:
+    ftdi_context* context_;
+};
+
+QByteArray stringDescriptor(libusb_device_handle* handle, std::uint8_t index)
+{
+    if (index == 0)
+        return {};
+    unsigned char text[256] = {};
+    const int n = libusb_get_string_descriptor_ascii(handle, index, text, sizeof text - 1);
+    return n > 0 ? QByteArray(reinterpret_cast<const char*>(text), n) : QByteArray();
+}
+
+// The bus path as the kernel names the device in sysfs ("1-1.4"), so that a
+// chip seen by both backends has one identity.
+QString busPath(libusb_device* dev)
+{
+    std::uint8_t ports[8] = {};
+    const int n = libusb_get_port_numbers(dev, ports, sizeof ports);
+    QString path = QString::number(libusb_get_bus_number(dev)) + QLatin1Char('-');
+    for (int i = 0; i < n; ++i) {
+        if (i > 0)
+            path += QLatin1Char('.');
+        path += QString::number(ports[i]);
+    }
+    return QStringLiteral("usb:") + path;
+}
+
+} // namespace
+
+LibftdiBus::LibftdiBus() : context_(ftdi_new()) {}
+
+LibftdiBus::~LibftdiBus()
+{
+    freeList();
+    if (context_)
+        ftdi_free(context_);
+}
+
+void LibftdiBus::freeList()
+{
+    if (devices_)
+        ftdi_list_free(&devices_);
+    devices_ = nullptr;
+    listed_.clear();
+}
+
+std::vector<UsbSerialChipEntry> LibftdiBus::list()
+{
+    freeList();
+    std::vector<UsbSerialChipEntry> entries;
+    if (!context_ || ftdi_usb_find_all(context_, &devices_, 0, 0) < 0)
+        return entries;
+    for (ftdi_device_list* d = devices_; d; d = d->next) {
+        libusb_device_handle* handle = nullptr;
+        if (libusb_open(d->dev, &handle) != 0)
+            continue;
+        libusb_device_descriptor descriptor{};
+        const bool claimedByKernel = libusb_kernel_driver_active(handle, 0) == 1;
+        if (!claimedByKernel && libusb_get_device_descriptor(d->dev, &descriptor) == 0) {
+            entries.push_back({stringDescriptor(handle, descriptor.iProduct), busPath(d->dev)});
+            listed_.push_back(d->dev);
+        }
+        libusb_close(handle);
+    }
+    return entries;
+}
+
+std::unique_ptr<UsbSerialChip> LibftdiBus::open(std::size_t index)
+{
+    if (index >= listed_.size())
+        return nullptr;
+    ftdi_context* chip = ftdi_new();
+    if (!chip)
+        return nullptr;
+    chip->module_detach_mode = DONT_DETACH_SIO_MODULE;
+    if (ftdi_usb_open_dev(chip, static_cast<libusb_device*>(listed_[index])) != 0) {
+        ftdi_free(chip);
+        return nullptr;
+    }
+    // Short latency and read timeout: a read returns what the chip holds
+    // instead of waiting for a full transfer.
+    ftdi_set_latency_timer(chip, 2);
+    chip->usb_read_timeout = 50;
+    chip->usb_write_timeout = 1000;
+    return std::make_unique<LibftdiChip>(chip);
+}
+
+} // namespace quarvel

@@ -1,0 +1,37 @@
+#include "detector/link_messages.h"
+
+namespace quarvel {
+
+QString linkMessage(LinkError error)
+{
+    switch (error) {
+    case LinkError::E07:
+        return QStringLiteral("Error 07:\rFailed to initialize communication channel!");
+    case LinkError::E08:
+        return QStringLiteral("Error 08:\rUnknown firmware version of the detector!");
+    case LinkError::E09:
+        return QStringLiteral("Error 09:\rConnection to detector failed!");
+    case LinkError::E11:
+        return QStringLiteral("Error 11:\rFailed to start detector operation!");
+    case LinkError::E12:
+        return QStringLiteral("Error 12:\rFailed to reset detector!");
+    case LinkError::E13:
+        return QStringLiteral("Error 13:\rConnection to detector failed at start!");
+    case LinkError::E14:
+        return QStringLiteral("Error 14:\rData error!");
+    case LinkError::E15:
+        return QStringLiteral("Error 15:\rUnknown reply!");
+    case LinkError::E16:
+        return QStringLiteral("Error 16:\rErase memory failed!");
+    case LinkError::E17:
+        return QStringLiteral("Error 17:\rInitiating erase failed!");
+    }
+    return {};
+}
+
+QString linkLostMessage()
+{
+    return QStringLiteral("Connection to the detector is lost! Measurement stopped.");
+}
+
+} // namespace quarvel

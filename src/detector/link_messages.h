@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QString>
+
+namespace quarvel {
+
+// The numbered messages of the detector link, shown in plain OK boxes; "\r"
+// is a line break.
+enum class LinkError { E07, E08, E09, E11, E12, E13, E14, E15, E16, E17 };
+
+QString linkMessage(LinkError error);
+// A failed read during a measurement; not numbered.
+QString linkLostMessage();
+
+} // namespace quarvel

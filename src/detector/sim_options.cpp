@@ -1,0 +1,93 @@
+#include "detector/sim_options.h"
+
+#include <QCommandLineParser>
+
+#include <cmath>
+
+namespace quarvel {
+
+void addSimulatorOptions(QCommandLineParser& parser)
+{
+    parser.addOption(QCommandLineOption(
+        QStringLiteral("simulate"),
+        QStringLiteral("Add the built-in simulated detector to the device list, with a source: ") +
+            simSourceNames() + QStringLiteral(" (default fe55)."),
+        QStringLiteral("source")));
+    parser.addOption(QCommandLineOption(QStringLiteral("sim-rate"),
+                                        QStringLiteral("Counts per second of the simulated "
+                                                       "detector (default 1500)."),
+                                        QStringLiteral("cps")));
+    parser.addOption(QCommandLineOption(QStringLiteral("sim-firmware"),
+                                        QStringLiteral("Firmware version the simulated "
+                                                       "detector reports (default 3)."),
+                                        QStringLiteral("n")));
+    parser.addOption(QCommandLineOption(QStringLiteral("sim-seed"),
+                                        QStringLiteral("Seed of the simulated detector's "
+                                                       "random numbers (default 1)."),
+                                        QStringLiteral("n")));
+}
+
+QStringList normalizeSimulatorArguments(QStringList arguments)
+{
+    for (QString& a : arguments) {
+        if (a == QLatin1String("--simulate"))
+            a = QStringLiteral("--simulate=fe55");
+    }
+    return arguments;
+}
+
+SimulatorChoice simulatorConfigFromParser(const QCommandLineParser& parser)
+{
+    SimulatorChoice choice;
+    const QStringList simOnly = {QStringLiteral("sim-rate"), QStringLiteral("sim-firmware"),
+                                 QStringLiteral("sim-seed")};
+    if (!parser.isSet(QStringLiteral("simulate"))) {
+        for (const QString& name : simOnly) {
+            if (parser.isSet(name)) {
+                choice.error = QStringLiteral("--%1 needs --simulate").arg(name);
+                return choice;
+            }
+        }
+        return choice;
+    }
+    choice.enabled = true;
+    const QString source = parser.value(QStringLiteral("simulate"));
+    const auto parsed = simSourceFromName(source);
+    if (!parsed) {
+        choice.error = QStringLiteral("unknown source \"%1\" for --simulate (use %2)")
+                           .arg(source, simSourceNames());
+        return choice;
+    }
+    choice.config.source = *parsed;
+    if (parser.isSet(QStringLiteral("sim-rate"))) {
+        bool ok = false;
+        const double rate = parser.value(QStringLiteral("sim-rate")).toDouble(&ok);
+        if (!ok || !std::isfinite(rate) || rate <= 0.0 || rate > SimulatedDetector::MaxRate) {
+            choice.error = QStringLiteral("--sim-rate needs a number of counts per second "
+                                          "above 0 and at most 10000000");
+            return choice;
+        }
+        choice.config.rate = rate;
+    }
+    if (parser.isSet(QStringLiteral("sim-firmware"))) {
+        bool ok = false;
+        const int version = parser.value(QStringLiteral("sim-firmware")).toInt(&ok);
+        if (!ok || version < 0 || version > 0xFFFFFF) {
+            choice.error = QStringLiteral("--sim-firmware needs a whole number from 0 to 16777215");
+            return choice;
+        }
+        choice.config.firmwareVersion = version;
+    }
+    if (parser.isSet(QStringLiteral("sim-seed"))) {
+        bool ok = false;
+        const qulonglong seed = parser.value(QStringLiteral("sim-seed")).toULongLong(&ok);
+        if (!ok) {
+            choice.error = QStringLiteral("--sim-seed needs a whole number of 0 or more");
+            return choice;
+        }
+        choice.config.seed = seed;
+    }
+    return choice;
+}
+
+} // namespace quarvel

@@ -1,0 +1,137 @@
+#pragma once
+
+#include "detector/sim_random.h"
+#include "detector/sim_sources.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+
+#include <cstdint>
+#include <deque>
+
+namespace quarvel {
+
+class Clock;
+
+struct SimulatorConfig {
+    SimSource source = SimSource::Fe55;
+    double rate = 1500.0; // counts per second
+    std::int32_t firmwareVersion = 3;
+    std::uint64_t seed = 1;
+};
+
+// The detector with its USB serial chip and the host driver's receive queue, in
+// process. It answers the commands the program writes as the real detector
+// does and streams records paced by the clock: never more than the 11,520
+// bytes a second that 115200 baud 8N1 carries. What nobody reads piles up in
+// the receive queue up to QueueCapacity bytes; beyond that new bytes are lost,
+// as in a driver whose buffer is full. The stream depends only on the seed and
+// on when (on the clock) the commands came.
+class SimulatedDetector {
+public:
+    enum class Mode { Idle, Spectrum, Pulse };
+
+    static constexpr std::uint32_t QueueCapacity = 1u << 20;
+    // Events closer together than this pile up into one rejected pulse, which
+    // the detector reports as dead time.
+    static constexpr double PileUpUs = 10.0;
+    // Empty records per second while overloaded.
+    static constexpr int OverloadEmptyRecordsPerSecond = 5;
+    // Status byte of a record sent while the USB supply voltage is too low.
+    static constexpr char LowVoltageStatus = 0x3F;
+    // The version the device reports after a complete firmware update.
+    static constexpr std::int32_t UpdatedFirmwareVersion = 3;
+    static constexpr double MinRate = 0.01;
+    static constexpr double MaxRate = 1e7;
+
+    SimulatedDetector(Clock& clock, SimulatorConfig config);
+
+    // --- the chip and the driver queue; each call first catches up with the clock
+    void write(QByteArrayView bytes);
+    std::uint32_t queued();
+    std::uint32_t read(char* buffer, std::uint32_t size);
+    void purgeReceive();
+    void purgeTransmit();
+
+    // --- switches for tests and demonstrations
+    void setLowVoltage(bool on) { lowVoltage_ = on; }
+    void setOverload(bool on);
+    void setSilent(bool on);
+    // Everything as after plugging the device in: idle, queues empty.
+    void powerUp();
+
+    Mode mode() const { return mode_; }
+    std::int32_t firmwareVersion() const { return firmwareVersion_; }
+    const SimulatorConfig& config() const { return config_; }
+    // Bytes lost because the receive queue was full.
+    std::uint64_t lostBytes() const { return lostBytes_; }
+    // Bytes the link has carried since power-up.
+    std::uint64_t linkBytes() const { return linkBytes_; }
+
+private:
+    struct Pending {
+        std::uint64_t readyUs = 0;
+        QByteArray bytes;
+    };
+    struct TxChunk {
+        std::uint64_t startSlot = 0;
+        QByteArray bytes;
+        qsizetype sent = 0;
+    };
+
+    void catchUp();
+    void advanceTo(std::uint64_t us);
+    void skipTo(std::uint64_t us);
+    void handleByte(char c);
+    void handleFrame();
+    void startStreaming(Mode mode);
+    void stopStreaming(bool flushTransmit);
+    void queueReply(std::uint64_t delayUs, QByteArray bytes);
+    bool makeNextRecord(); // into pending_
+    void makeSpectrumRecord();
+    bool makePulseRecord();
+    void enqueueTx(std::uint64_t readyUs, const QByteArray& bytes, bool mayDrop);
+    void deliver(std::uint64_t us);
+    bool hostFull() const { return hostQueue_.size() - hostHead_ >= QueueCapacity; }
+
+    Clock& clock_;
+    SimulatorConfig config_;
+    SourceSampler sampler_;
+    SimRandom random_;
+
+    std::uint32_t lastTick_ = 0;
+    std::uint64_t nowUs_ = 0;
+
+    Mode mode_ = Mode::Idle;
+    bool lowVoltage_ = false;
+    bool overload_ = false;
+    bool silent_ = false;
+    std::int32_t firmwareVersion_;
+
+    // command parser
+    QByteArray frame_;
+    qsizetype frameExpected_ = 0;
+    bool pulseLeftAtValid_ = false;
+    std::uint64_t pulseLeftAtUs_ = 0;
+    bool erased_ = false;
+    int pagesAccepted_ = 0;
+    int configsAccepted_ = 0;
+
+    // stream generation
+    std::uint64_t nextArrivalUs_ = 0;
+    std::uint64_t nextEmptyUs_ = 0;
+    bool havePending_ = false;
+    Pending pending_;
+    std::deque<Pending> replies_;
+
+    // the link: slot n carries one byte from n * 12500 / 144 us on
+    std::uint64_t nextFreeSlot_ = 0;
+    std::deque<TxChunk> tx_;
+
+    QByteArray hostQueue_;
+    qsizetype hostHead_ = 0;
+    std::uint64_t lostBytes_ = 0;
+    std::uint64_t linkBytes_ = 0;
+};
+
+} // namespace quarvel
