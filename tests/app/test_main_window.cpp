@@ -37,6 +37,7 @@ struct Window {
             return true;
         };
         form.resize(941, 460);
+        form.show();
         form.FormResize();
     }
 
