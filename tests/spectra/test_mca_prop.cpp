@@ -1,0 +1,328 @@
+#include "analysis/calibration.h"
+#include "app/prompts.h"
+#include "display/chart_view.h"
+#include "settings/settings.h"
+#include "spectra/curve_store.h"
+#include "spectra/mca_prop.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace quarvel;
+
+namespace {
+
+class PropTest : public ::testing::Test {
+protected:
+    PropTest()
+    {
+        calibration.calAsE = false;
+        store.chanNum = 8;
+        form.setExecHook([this](TFormProp& f) {
+            execFor.push_back(store.propCurve);
+            if (onExec)
+                onExec(f);
+            return 0;
+        });
+    }
+
+    void addCurves(int n)
+    {
+        for (int i = 0; i < n; ++i)
+            ASSERT_GE(store.NewMeasuredSpectrum(), 0);
+    }
+
+    // Opens the dialog for `index` the way the window does and runs `work`
+    // inside the modal loop.
+    void openFor(int index, std::function<void(TFormProp&)> work)
+    {
+        onExec = std::move(work);
+        store.propCurve = index;
+        form.showModal();
+        onExec = nullptr;
+    }
+
+    ScriptedPrompts prompts;
+    Settings settings;
+    EnergyCalibration calibration;
+    CurveStore store{prompts, settings, calibration};
+    bool measuring = false;
+    bool toolsIdle = true;
+    TFormProp form{store, prompts,
+                   PropEnvironment{[this] { return measuring; }, [this] { return toolsIdle; }}};
+    std::vector<int> execFor;
+    std::function<void(TFormProp&)> onExec;
+};
+
+TEST_F(PropTest, ColourThreeMakesAHollowSymbolFilledBlue)
+{
+    addCurves(2);
+    openFor(1, [](TFormProp& f) {
+        f.applyListIndex(PropList::Symbol, 2); // hollow circle
+        f.applyListIndex(PropList::Color, 3);
+    });
+    const Curve& c = store.curve(1);
+    EXPECT_EQ(c.color, 0x0000FFu);
+    EXPECT_EQ(c.symbolOutline, 0x0000FFu);
+    EXPECT_EQ(c.symbolFill, 0x0000FFu);
+    EXPECT_EQ(c.curveColor, 0x0000FFu) << "a later Show restores blue";
+    EXPECT_TRUE(c.symbolVisible);
+    EXPECT_EQ(store.slot(1, ColorIdx), QStringLiteral("3"));
+    EXPECT_EQ(store.slot(1, SymbolIdx), QStringLiteral("2"));
+
+    // The chart draws what the dialog set.
+    ChartView chart(store);
+    chart.repaintNow();
+    EXPECT_EQ(chart.curveGraph(1)->pen().color(), QColor(0, 0, 255));
+    EXPECT_EQ(chart.curveGraph(1)->scatterStyle().brush().color(), QColor(0, 0, 255));
+}
+
+TEST_F(PropTest, ListOperationsWriteTheirSlots)
+{
+    addCurves(1);
+    struct Case {
+        PropList list;
+        int index;
+        int slot;
+    };
+    const Case cases[] = {{PropList::Line, 2, LineIdx},
+                          {PropList::Width, 4, WidthIdx},
+                          {PropList::Symbol, 9, SymbolIdx},
+                          {PropList::Size, 0, SizeIdx}};
+    openFor(0, [&](TFormProp& f) {
+        for (const Case& c : cases)
+            f.applyListIndex(c.list, c.index);
+    });
+    for (const Case& c : cases)
+        EXPECT_EQ(store.slot(0, c.slot), QString::number(c.index)) << c.slot;
+    const Curve& curve = store.curve(0);
+    EXPECT_EQ(curve.lineStyle, LineStyle::Dot);
+    EXPECT_EQ(curve.lineWidth, 5);
+    EXPECT_EQ(curve.symbol, SymbolShape::Triangle);
+    EXPECT_EQ(curve.symbolFill, curve.color) << "entries 7 to 10 are filled";
+    EXPECT_EQ(curve.symbolSize, 1);
+
+    openFor(0, [](TFormProp& f) { f.applyListIndex(PropList::Symbol, 0); });
+    EXPECT_FALSE(store.curve(0).symbolVisible);
+}
+
+TEST_F(PropTest, ListsShowTheCurveAsDrawn)
+{
+    addCurves(2);
+    struct Case {
+        bool visible;
+        SymbolShape shape;
+        Rgb fill;
+        int expected;
+    };
+    const Case cases[] = {
+        {false, SymbolShape::Circle, White, 0},        {true, SymbolShape::Square, White, 1},
+        {true, SymbolShape::DownTriangle, White, 4},   {true, SymbolShape::Cross, 0xFF0000, 5},
+        {true, SymbolShape::DiagCross, White, 6},      {true, SymbolShape::Circle, 0xFF0000, 8},
+        {true, SymbolShape::DownTriangle, 0x00FF00, 10},
+    };
+    for (const Case& c : cases) {
+        Curve& curve = store.curve(1);
+        curve.symbolVisible = c.visible;
+        curve.symbol = c.shape;
+        curve.symbolFill = c.fill;
+        openFor(1, [&](TFormProp& f) { EXPECT_EQ(f.ce_Symbol->currentIndex(), c.expected); });
+    }
+
+    // A hidden (white) curve leaves the colour list where it was.
+    openFor(1, [](TFormProp& f) { EXPECT_EQ(f.ce_color->currentIndex(), 1); });
+    ASSERT_TRUE(store.hideCurve(0));
+    openFor(0, [](TFormProp& f) {
+        EXPECT_EQ(f.ce_color->currentIndex(), 1);
+        EXPECT_FALSE(f.chbShowOnGraph->isChecked());
+    });
+}
+
+TEST(CommentJoining, LinesAreJoinedWithSingleBlanks)
+{
+    struct Case {
+        QStringList lines;
+        QString joined;
+    };
+    const Case cases[] = {
+        {{}, QString()},
+        {{QStringLiteral("abc")}, QStringLiteral("abc")},
+        {{QStringLiteral("abc"), QStringLiteral("def")}, QStringLiteral("abc def ")},
+        {{QStringLiteral("abc "), QStringLiteral("def")}, QStringLiteral("abc def ")},
+        {{QStringLiteral("abc"), QString(), QStringLiteral("def")}, QStringLiteral("abc def ")},
+        {{QString(), QString()}, QString()},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(joinCommentLines(c.lines), c.joined) << c.lines.join(QLatin1Char('|')).toStdString();
+}
+
+TEST_F(PropTest, ClosingStoresCommentAndDurationUnchecked)
+{
+    addCurves(1);
+    form.setStartMode(true);
+    openFor(0, [](TFormProp& f) {
+        EXPECT_EQ(f.btOK->text(), QStringLiteral("Start"));
+        f.mComment->setPlainText(QStringLiteral("abc\n\ndef"));
+        f.eTFull->setText(QStringLiteral("abc"));
+        QTest::keyClick(&f, Qt::Key_Escape);
+    });
+    EXPECT_EQ(store.slot(0, Comment), QStringLiteral("abc def "));
+    EXPECT_EQ(store.slot(0, TFull), QStringLiteral("abc"));
+    EXPECT_EQ(store.propCurve, -1);
+    EXPECT_EQ(form.btOK->text(), QStringLiteral("Close"));
+
+    openFor(0, [](TFormProp& f) {
+        EXPECT_EQ(f.mComment->toPlainText(), QStringLiteral("abc def "));
+        f.mComment->setPlainText(QStringLiteral("one line"));
+        f.btOK->click();
+    });
+    EXPECT_EQ(store.slot(0, Comment), QStringLiteral("one line"));
+}
+
+TEST_F(PropTest, DeleteNeedsCtrlAndLeavesTheNextCurveAlone)
+{
+    addCurves(3);
+    store.setSlot(2, Comment, QStringLiteral("third"));
+    const struct {
+        Qt::MouseButton button;
+        Qt::KeyboardModifiers modifiers;
+    } refused[] = {{Qt::LeftButton, Qt::NoModifier},
+                   {Qt::LeftButton, Qt::ControlModifier | Qt::ShiftModifier},
+                   {Qt::RightButton, Qt::ControlModifier}};
+    for (const auto& r : refused) {
+        prompts.clear();
+        openFor(1, [&](TFormProp& f) {
+            QTest::mouseClick(f.btDelete, r.button, r.modifiers);
+            EXPECT_FALSE(f.deletedMark());
+        });
+        EXPECT_EQ(prompts.lastText(), TFormProp::DeleteHint);
+        EXPECT_EQ(store.count(), 3);
+    }
+
+    prompts.clear();
+    openFor(1, [](TFormProp& f) {
+        f.mComment->setPlainText(QStringLiteral("typed into the deleted curve"));
+        QTest::mouseClick(f.btDelete, Qt::LeftButton, Qt::ControlModifier);
+        EXPECT_TRUE(f.deletedMark());
+    });
+    EXPECT_TRUE(prompts.shown().empty());
+    ASSERT_EQ(store.count(), 2);
+    EXPECT_EQ(store.title(1), QStringLiteral("N3"));
+    EXPECT_EQ(store.slot(1, Comment), QStringLiteral("third"))
+        << "the comment of the deleted curve must not land on the one that moved up";
+    EXPECT_EQ(store.propCurve, -1);
+}
+
+TEST_F(PropTest, RunningMeasurementLocksTheActiveCurve)
+{
+    addCurves(2);
+    measuring = true;
+    openFor(1, [](TFormProp& f) {
+        EXPECT_TRUE(f.chbShowOnGraph->isChecked());
+        EXPECT_FALSE(f.chbShowOnGraph->isEnabled());
+        EXPECT_FALSE(f.btDelete->isEnabled());
+        EXPECT_FALSE(f.b_SetActive->isEnabled());
+    });
+    openFor(0, [](TFormProp& f) {
+        EXPECT_TRUE(f.chbShowOnGraph->isEnabled());
+        EXPECT_TRUE(f.btDelete->isEnabled());
+        EXPECT_FALSE(f.b_SetActive->isEnabled());
+    });
+}
+
+TEST_F(PropTest, MeasuredFieldsOnlyForMeasuredCurvesAndPlacement)
+{
+    addCurves(1);
+    ASSERT_TRUE(store.CreateNewSpectrum(QLatin1Char('F')));
+    store.setSlot(0, TElapsed, QStringLiteral("42"));
+    openFor(0, [](TFormProp& f) {
+        EXPECT_TRUE(f.eTFull->isVisibleTo(&f));
+        EXPECT_TRUE(f.eTElapsed->isVisibleTo(&f));
+        EXPECT_EQ(f.eTElapsed->text(), QStringLiteral("42"));
+        EXPECT_EQ(f.eSpectrum->text(), QStringLiteral("N1"));
+        const QRect screen = f.screen()->geometry();
+        EXPECT_EQ(f.frameGeometry().right(), screen.right());
+        EXPECT_EQ(f.geometry().top(), screen.top() + 150);
+    });
+    openFor(1, [](TFormProp& f) {
+        EXPECT_FALSE(f.eTFull->isVisibleTo(&f));
+        EXPECT_FALSE(f.lbMessZ->isVisibleTo(&f));
+        EXPECT_EQ(f.eSpectrum->text(), QStringLiteral("Fit1"));
+    });
+}
+
+class LegendClickTest : public PropTest {
+protected:
+    void layOut()
+    {
+        chart.resize(900, 500);
+        chart.show();
+        chart.repaintNow();
+    }
+    QPoint rowPoint(int row) const { return chart.legend->item(row)->rect().center(); }
+    void click(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, QPoint pos,
+               bool doubleClick = false)
+    {
+        form.Chart1ClickLegend(button, modifiers, pos, doubleClick, chart.legendTop,
+                               chart.legendItemHeight);
+    }
+
+    ChartView chart{store};
+};
+
+TEST_F(LegendClickTest, SingleCurveRightClickAnywhereOpensCurveZero)
+{
+    click(Qt::RightButton, Qt::NoModifier, QPoint(5, 5));
+    EXPECT_TRUE(execFor.empty()) << "the placeholder is no curve";
+
+    addCurves(1);
+    layOut();
+    ASSERT_EQ(chart.legendItemHeight, 0);
+    click(Qt::RightButton, Qt::NoModifier, QPoint(850, 400));
+    EXPECT_EQ(execFor, std::vector<int>{0});
+    EXPECT_EQ(store.propCurve, -1);
+
+    // Without a row pitch the left-button commands do nothing.
+    click(Qt::LeftButton, Qt::ControlModifier, rowPoint(0));
+    EXPECT_TRUE(store.curve(0).shown);
+}
+
+TEST_F(LegendClickTest, SeveralCurvesMapClicksToRows)
+{
+    addCurves(3);
+    layOut();
+    ASSERT_GT(chart.legendItemHeight, 0);
+
+    click(Qt::RightButton, Qt::NoModifier, rowPoint(1));
+    EXPECT_EQ(execFor, std::vector<int>{1});
+
+    click(Qt::LeftButton, Qt::NoModifier, rowPoint(0), true);
+    EXPECT_EQ(store.activeCurve, 0);
+    click(Qt::LeftButton, Qt::ShiftModifier, rowPoint(1), true);
+    EXPECT_EQ(store.activeCurve, 0) << "shift state must be exactly the left button";
+
+    click(Qt::LeftButton, Qt::ControlModifier, rowPoint(2));
+    EXPECT_FALSE(store.curve(2).shown);
+    click(Qt::LeftButton, Qt::ControlModifier, rowPoint(1));
+    EXPECT_FALSE(store.curve(1).shown);
+    click(Qt::LeftButton, Qt::ControlModifier, rowPoint(0));
+    EXPECT_TRUE(store.curve(0).shown) << "the only shown curve stays shown";
+    click(Qt::LeftButton, Qt::ControlModifier, rowPoint(2));
+    EXPECT_TRUE(store.curve(2).shown);
+
+    // Below the last row, or while a tool waits for clicks: nothing.
+    const QRect last = chart.legend->item(2)->rect();
+    click(Qt::RightButton, Qt::NoModifier, QPoint(last.center().x(), last.bottom() + 200));
+    toolsIdle = false;
+    click(Qt::RightButton, Qt::NoModifier, rowPoint(0));
+    EXPECT_EQ(execFor, std::vector<int>{1});
+}
+
+} // namespace
