@@ -1,0 +1,369 @@
+#include "detector/simulator_driver.h"
+
+#include "app/clock.h"
+#include "detector/kbeta_ratio.h"
+#include "detector/protocol.h"
+#include "detector/sim_options.h"
+
+#include <QCommandLineParser>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace quarvel {
+namespace {
+
+// A started detector on a manual clock, read like the program reads it.
+struct Bench {
+    explicit Bench(SimulatorConfig config = {}) : driver(clock, config)
+    {
+        driver.openByDescription(QByteArray(SimulatorDriver::Description), handle);
+    }
+    void send(QByteArrayView bytes) { SendCommand(driver, handle, bytes); }
+    QByteArray readAll()
+    {
+        QByteArray all;
+        for (;;) {
+            FtStatus status = FtOk;
+            const QByteArray b = ReadQueued(driver, handle, PollReadLimit, status);
+            EXPECT_EQ(status, FtOk);
+            if (b.isEmpty())
+                return all;
+            all += b;
+        }
+    }
+    // Runs `ms` in steps, reading after each.
+    QByteArray run(std::uint32_t ms, std::uint32_t step = 100)
+    {
+        QByteArray all;
+        for (std::uint32_t t = 0; t < ms; t += step) {
+            clock.advance(step);
+            all += readAll();
+        }
+        return all;
+    }
+    std::vector<QByteArray> records(const QByteArray& stream)
+    {
+        RecordBuffer rx;
+        std::vector<QByteArray> out;
+        SplitRecords(rx, stream, [&out](QByteArrayView r) { out.push_back(r.toByteArray()); });
+        return out;
+    }
+
+    ManualClock clock;
+    SimulatorDriver driver;
+    FtHandle handle = 0;
+};
+
+TEST(SimulatedDetector, SilentUntilStartedThenPacedByTheLink)
+{
+    Bench b(SimulatorConfig{SimSource::Fe55, 100000.0, 3, 1}); // far above what the link carries
+    EXPECT_TRUE(b.run(2000).isEmpty());
+    b.send(cmd::StartDetector);
+    std::uint32_t previous = 0;
+    for (int ms = 1; ms <= 3000; ++ms) {
+        b.clock.advance(1);
+        std::uint32_t queued = 0;
+        b.driver.getQueueStatus(b.handle, queued);
+        // Never more than 11,520 bytes a second, counted from the start.
+        ASSERT_LE(queued, static_cast<std::uint32_t>(ms * 11520 / 1000 + 1));
+        ASSERT_GE(queued, previous);
+        previous = queued;
+    }
+    EXPECT_GE(previous, 3u * 11520 - 200); // and the link is full
+}
+
+TEST(SimulatedDetector, SameSeedSameBytesDifferentSeedDifferentBytes)
+{
+    auto stream = [](std::uint64_t seed, std::uint32_t step) {
+        Bench b(SimulatorConfig{SimSource::Brass, 1500.0, 3, seed});
+        b.send(cmd::StartDetector);
+        return b.run(5000, step);
+    };
+    const QByteArray a = stream(42, 100);
+    EXPECT_EQ(a, stream(42, 100));
+    // Reading more often changes nothing in what is streamed.
+    EXPECT_EQ(a, stream(42, 8));
+    EXPECT_NE(a, stream(43, 100));
+}
+
+TEST(SimulatedDetector, Fe55LinesAtTheirEnergiesWithRateAndDeadTime)
+{
+    Bench b(SimulatorConfig{SimSource::Fe55, 1500.0, 3, 9});
+    b.send(cmd::StartDetector);
+    const QByteArray stream = b.run(100000);
+    std::vector<int> hist(1024);
+    int events = 0;
+    int deadTimeSlots = 0;
+    int records = 0;
+    for (const QByteArray& r : b.records(stream)) {
+        SpectrumRecord rec;
+        if (!DecodeSpectrumRecord(r, rec))
+            continue;
+        ++records;
+        EXPECT_FALSE(rec.lowVoltage);
+        for (const SpectrumSlot& s : rec.slotData) {
+            if (s.deadTimeReport) {
+                ++deadTimeSlots;
+                continue;
+            }
+            ++events;
+            ++hist[static_cast<std::size_t>(std::clamp(s.value / 32, 0, 1023))];
+        }
+    }
+    // 1500 counts a second, all five slots counted.
+    EXPECT_NEAR(records * 5 / 100.0, 1500.0, 30.0);
+    EXPECT_GT(deadTimeSlots, 0);
+    EXPECT_LT(deadTimeSlots, events / 20);
+    // Default calibration: point index i is (i) * 64 / 1023 keV.
+    auto indexOf = [](double keV) { return static_cast<int>(keV * 1023.0 / 64.0); };
+    const auto peak = std::max_element(hist.begin(), hist.end()) - hist.begin();
+    EXPECT_EQ(peak, indexOf(5.899));
+    // K-beta to K-alpha from the counts around each line.
+    auto around = [&hist](int i) { return hist[i - 3] + hist[i - 2] + hist[i - 1] + hist[i] + hist[i + 1] + hist[i + 2] + hist[i + 3]; };
+    const double ratio = double(around(indexOf(6.490))) / around(indexOf(5.899));
+    EXPECT_NEAR(ratio, KBetaRatio(5.899), 0.02);
+    // Width: sigma of the K-alpha line from noise and Fano, in channels.
+    double sum = 0, sum2 = 0, n = 0;
+    for (int i = indexOf(5.899) - 5; i <= indexOf(5.899) + 4; ++i) {
+        sum += i * double(hist[i]);
+        sum2 += double(i) * i * hist[i];
+        n += hist[i];
+    }
+    const double sigmaChannels = std::sqrt(sum2 / n - (sum / n) * (sum / n));
+    const double expected = std::sqrt(0.06 * 0.06 + 0.115 * 0.00385 * 5.899) * 1023.0 / 64.0;
+    EXPECT_NEAR(sigmaChannels, expected, 0.15);
+}
+
+TEST(SimulatedDetector, Am241GammaLineLandsAtItsEnergy)
+{
+    Bench b(SimulatorConfig{SimSource::Am241, 3000.0, 3, 2});
+    b.send(cmd::StartDetector);
+    std::vector<int> hist(1024);
+    for (const QByteArray& r : b.records(b.run(30000))) {
+        SpectrumRecord rec;
+        if (!DecodeSpectrumRecord(r, rec))
+            continue;
+        for (const SpectrumSlot& s : rec.slotData) {
+            if (!s.deadTimeReport)
+                ++hist[static_cast<std::size_t>(s.value / 32)];
+        }
+    }
+    const int i595 = static_cast<int>(59.5 * 1023.0 / 64.0);
+    EXPECT_EQ(std::max_element(hist.begin() + 900, hist.end()) - hist.begin(), i595);
+    const int i139 = static_cast<int>(13.9 * 1023.0 / 64.0);
+    EXPECT_EQ(std::max_element(hist.begin() + 200, hist.begin() + 240) - hist.begin(), i139);
+}
+
+TEST(SimulatedDetector, VersionAndFirmwareUpdateReplies)
+{
+    Bench b(SimulatorConfig{SimSource::Fe55, 1500.0, 0x020104, 1});
+    b.send(cmd::StartDetector);
+    b.run(500);
+    b.send(cmd::RequestVersion); // stops the stream and answers
+    EXPECT_EQ(b.run(300), QByteArray("v\x04\x01\x02", 4));
+
+    QByteArray frame(PageFrameSize, '\0');
+    auto await = [&b, &frame](QByteArrayView command) {
+        frame = command.toByteArray();
+        const std::uint32_t sent = b.clock.tickCount();
+        b.send(command);
+        return AwaitReplyByte(b.driver, b.handle, b.clock, sent, frame);
+    };
+    EXPECT_EQ(await(cmd::EraseFlash), 'e');
+    std::array<std::uint64_t, PageWords> words{};
+    words[5] = 0x1234567890ull;
+    for (int page = 0; page < 20; ++page)
+        EXPECT_EQ(await(BuildPageFrame(0x80 * page, words)), 'W');
+    QByteArray bad = BuildPageFrame(0x80, words);
+    bad[324] = static_cast<char>(bad[324] + 1);
+    EXPECT_EQ(await(bad), 'F');
+    for (int c = 0; c < 6; ++c)
+        EXPECT_EQ(await(BuildConfigFrame(0xF80000 + 2 * c, 7)), 'W');
+    EXPECT_EQ(b.driver.detector().firmwareVersion(), 3);
+}
+
+TEST(SimulatedDetector, NoReplyTimesOutAfterOneSecondWithTheCommandLetter)
+{
+    Bench b;
+    b.driver.detector().setSilent(true);
+    QByteArray frame("P");
+    const std::uint32_t sent = b.clock.tickCount();
+    // Nothing sent, so nothing answers.
+    EXPECT_EQ(AwaitReplyByte(b.driver, b.handle, b.clock, sent, frame), 'P');
+    EXPECT_GT(b.clock.since(sent), 1000u);
+    EXPECT_LE(b.clock.since(sent), 1002u);
+}
+
+TEST(SimulatedDetector, PulseModeAndBack)
+{
+    Bench b;
+    b.send(cmd::StartDetector);
+    b.run(1000);
+    b.send(cmd::SelectPulseMode);
+    b.readAll();
+    b.run(200); // records in flight
+    const std::vector<QByteArray> traces = b.records(b.run(2000));
+    int full = 0;
+    for (const QByteArray& r : traces) {
+        std::array<double, PulseSamples> mv{};
+        if (!DecodePulseRecord(r, mv))
+            continue;
+        ++full;
+        const double peak = *std::max_element(mv.begin(), mv.end());
+        // Mn K-alpha: amplitude ~ 3033 of 32768, ~139 mV; baseline near 0.
+        EXPECT_GT(peak, 100.0);
+        EXPECT_LT(peak, 175.0);
+        EXPECT_LT(std::abs(mv[0]), 5.0);
+        EXPECT_LT(mv[173], peak / 2);
+    }
+    EXPECT_GT(full, 40); // about 32 a second fit the link
+    // "f" then "k" within 50 ms is not taken: the detector stays quiet.
+    b.send("f");
+    b.clock.advance(20);
+    b.send("k");
+    b.run(300);
+    EXPECT_TRUE(b.run(500).isEmpty());
+    // With the pause the event records come back.
+    b.send("f");
+    SendSelectSpectrumMode(b.driver, b.handle, b.clock);
+    b.run(100);
+    int spectrum = 0;
+    for (const QByteArray& r : b.records(b.run(1000)))
+        spectrum += r.size() == SpectrumRecordSize;
+    EXPECT_GT(spectrum, 200);
+}
+
+TEST(SimulatedDetector, SwitchesAndReset)
+{
+    Bench b;
+    b.send(cmd::StartDetector);
+    b.run(1000);
+    b.driver.detector().setLowVoltage(true);
+    b.run(100);
+    const auto low = b.records(b.run(1000));
+    ASSERT_FALSE(low.empty());
+    for (const QByteArray& r : low) {
+        if (r.size() == SpectrumRecordSize) {
+            EXPECT_NE(r[0], NormalStatus);
+        }
+    }
+    b.driver.detector().setLowVoltage(false);
+    b.driver.detector().setOverload(true);
+    b.run(100);
+    for (int second = 0; second < 3; ++second) {
+        int empty = 0;
+        for (const QByteArray& r : b.records(b.run(1000)))
+            empty += r.isEmpty();
+        EXPECT_GE(empty, 4);
+    }
+    b.driver.detector().setOverload(false);
+    b.driver.detector().setSilent(true);
+    b.run(100);
+    EXPECT_TRUE(b.run(2000).isEmpty());
+    b.driver.detector().setSilent(false);
+    EXPECT_FALSE(b.run(500).isEmpty());
+    b.send(cmd::ResetDetector);
+    b.run(50);
+    EXPECT_TRUE(b.run(1000).isEmpty());
+}
+
+TEST(SimulatedDetector, UnreadDataPilesUpToTheQueueCapacity)
+{
+    Bench b(SimulatorConfig{SimSource::Fe55, 100000.0, 3, 1});
+    b.send(cmd::StartDetector);
+    b.clock.advance(10000);
+    std::uint32_t queued = 0;
+    b.driver.getQueueStatus(b.handle, queued);
+    EXPECT_NEAR(queued, 115200, 20);
+    // A day unread: the queue holds its capacity and the call stays quick.
+    for (int hour = 0; hour < 24; ++hour)
+        b.clock.advance(3600 * 1000);
+    b.driver.getQueueStatus(b.handle, queued);
+    EXPECT_EQ(queued, SimulatedDetector::QueueCapacity);
+    b.driver.purge(b.handle, FtPurgeRx);
+    b.driver.getQueueStatus(b.handle, queued);
+    EXPECT_EQ(queued, 0u);
+    b.clock.advance(1000);
+    b.driver.getQueueStatus(b.handle, queued);
+    EXPECT_GT(queued, 11000u);
+}
+
+TEST(SimulatorDriver, ListedOnlyWhilePluggedAndDeadHandlesStayDead)
+{
+    ManualClock clock;
+    SimulatorDriver d(clock, {});
+    std::uint32_t count = 0;
+    QByteArray description;
+    d.listDeviceCount(count);
+    ASSERT_EQ(count, 1u);
+    d.listDeviceDescription(0, description);
+    EXPECT_TRUE(description.startsWith("X-Ray Detector"));
+    FtHandle h = 0;
+    ASSERT_EQ(d.openByDescription(description, h), FtOk);
+    FtHandle second = 0;
+    EXPECT_NE(d.openByDescription(description, second), FtOk);
+    d.unplug();
+    d.listDeviceCount(count);
+    EXPECT_EQ(count, 0u);
+    std::uint32_t queued = 0;
+    EXPECT_NE(d.getQueueStatus(h, queued), FtOk);
+    d.plugIn();
+    EXPECT_NE(d.getQueueStatus(h, queued), FtOk);
+    FtHandle fresh = 0;
+    ASSERT_EQ(d.openByDescription(description, fresh), FtOk);
+    EXPECT_EQ(d.getQueueStatus(fresh, queued), FtOk);
+    EXPECT_EQ(d.openHandleCount(), 2);
+    EXPECT_EQ(d.close(h), FtOk);
+    EXPECT_EQ(d.close(h), FtInvalidHandle);
+}
+
+TEST(SimulatorOptions, ParsedFromTheCommandLine)
+{
+    struct Case {
+        QStringList args;
+        bool enabled;
+        bool error;
+        SimSource source;
+        double rate;
+    };
+    const std::vector<Case> cases = {
+        {{}, false, false, SimSource::Fe55, 1500},
+        {{"--simulate"}, true, false, SimSource::Fe55, 1500},
+        {{"--simulate=brass", "--sim-rate=250.5"}, true, false, SimSource::Brass, 250.5},
+        {{"--simulate=am241", "--sim-seed=7", "--sim-firmware=2"}, true, false, SimSource::Am241,
+         1500},
+        {{"--simulate=lead"}, true, true, SimSource::Fe55, 1500},
+        {{"--simulate", "--sim-rate=0"}, true, true, SimSource::Fe55, 1500},
+        {{"--simulate", "--sim-rate=abc"}, true, true, SimSource::Fe55, 1500},
+        {{"--simulate", "--sim-firmware=-1"}, true, true, SimSource::Fe55, 1500},
+        {{"--sim-rate=100"}, false, true, SimSource::Fe55, 1500},
+    };
+    for (const Case& c : cases) {
+        QCommandLineParser parser;
+        addSimulatorOptions(parser);
+        ASSERT_TRUE(parser.parse(normalizeSimulatorArguments(QStringList{"quarvel"} + c.args)))
+            << c.args.join(' ').toStdString();
+        const SimulatorChoice choice = simulatorConfigFromParser(parser);
+        const std::string name = c.args.join(' ').toStdString();
+        EXPECT_EQ(!choice.error.isEmpty(), c.error) << name;
+        if (c.error)
+            continue;
+        EXPECT_EQ(choice.enabled, c.enabled) << name;
+        EXPECT_EQ(choice.config.source, c.source) << name;
+        EXPECT_DOUBLE_EQ(choice.config.rate, c.rate) << name;
+    }
+}
+
+TEST(KBetaRatio, ValuesAndSteps)
+{
+    const std::vector<std::pair<double, double>> table = {
+        {1.0, 0.0553}, {3.31, 0.1185}, {5.4099999, 0.1344}, {5.41, 0.1348},
+        {6.40, 0.1351}, {11.9999999, 0.1589}, {12.0, 0.1700}, {17.48, 0.1957}};
+    for (const auto& [e, r] : table)
+        EXPECT_NEAR(KBetaRatio(e), r, 0.00005) << e;
+}
+
+} // namespace
+} // namespace quarvel
