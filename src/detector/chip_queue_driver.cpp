@@ -59,10 +59,11 @@ bool ChipQueueDriver::drain(Open& o)
         }
         if (got == 0)
             return true;
+        // A short chunk does not mean the chip is empty; only an empty one does.
         const qsizetype room = QueueCapacity - (o.queue.size() - o.head);
         o.queue.append(chunk, std::min<qsizetype>(got, std::max<qsizetype>(room, 0)));
-        if (got < static_cast<int>(sizeof chunk))
-            return true;
+        if (room <= got)
+            return true; // full: what arrives now would be lost anyway
     }
 }
 
