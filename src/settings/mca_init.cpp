@@ -160,7 +160,8 @@ void LoadDialogSettings(const IniDocument& ini, Settings& s, int& chanNum)
 {
     const Settings d;
     s.DirectStart = readBool(ini, Measurement, QStringLiteral("DirectStart"), d.DirectStart);
-    s.EfficiencyCorr = readBool(ini, Measurement, QStringLiteral("EfficiencyCorr"), d.EfficiencyCorr);
+    s.EfficiencyCorr =
+        readBool(ini, Measurement, QStringLiteral("EfficiencyCorr"), d.EfficiencyCorr);
     s.Auto = readBool(ini, Measurement, QStringLiteral("Auto"), d.Auto);
 
     chanNum = ReadChanNum(ini);

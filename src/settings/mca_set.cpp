@@ -61,13 +61,8 @@ QHBoxLayout* row(std::initializer_list<QWidget*> widgets)
 TFormSet::TFormSet(Prompts& prompts, const SettingsStore& files, Settings& settings,
                    CurveStore& store, EnergyCalibration& calibration, SettingsHost& host,
                    QWidget* parent)
-    : QDialog(parent),
-      prompts_(prompts),
-      files_(files),
-      settings_(settings),
-      store_(store),
-      calibration_(calibration),
-      host_(host)
+    : QDialog(parent), prompts_(prompts), files_(files), settings_(settings), store_(store),
+      calibration_(calibration), host_(host)
 {
     setWindowTitle(QStringLiteral("Settings"));
     // The title bar carries no buttons: the dialog is left through "Close".
@@ -84,8 +79,8 @@ void TFormSet::buildControls()
 
     auto* measurement = new QWidget;
     chbDirectStart = new QCheckBox(QStringLiteral("Direct start"), measurement);
-    chbEfficiencyCorr = new QCheckBox(
-        QStringLiteral("Correct spectra for detector response curve"), measurement);
+    chbEfficiencyCorr =
+        new QCheckBox(QStringLiteral("Correct spectra for detector response curve"), measurement);
     auto* note = new QLabel(QStringLiteral("(in energy representation only)"), measurement);
     note->setContentsMargins(22, 0, 0, 0);
     eTFullDef = numberField(measurement);

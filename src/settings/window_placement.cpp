@@ -22,9 +22,8 @@ bool reachable(const QRect& window, const QRect& screen)
 
 QRect PlaceOnScreens(const QRect& window, const std::vector<QRect>& screens, const QRect& primary)
 {
-    if (window.isValid() &&
-        std::any_of(screens.begin(), screens.end(),
-                    [&](const QRect& s) { return reachable(window, s); }))
+    if (window.isValid() && std::any_of(screens.begin(), screens.end(),
+                                        [&](const QRect& s) { return reachable(window, s); }))
         return window;
     if (!primary.isValid())
         return window;

@@ -10,7 +10,6 @@ namespace quarvel {
 // title bar: a band of its top edge lies on one of the screens now attached.
 // Otherwise (a monitor was removed or rearranged) the window moves onto the
 // primary screen, centred, and shrinks to fit it where it is larger.
-QRect PlaceOnScreens(const QRect& window, const std::vector<QRect>& screens,
-                     const QRect& primary);
+QRect PlaceOnScreens(const QRect& window, const std::vector<QRect>& screens, const QRect& primary);
 
 } // namespace quarvel

@@ -66,7 +66,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(IniDocument, SetValueKeepsEveryOtherLine)
 {
-    IniDocument ini = IniDocument::parse("; my notes\n[Graph]\ngrid=0\nColour=red\n\n[Other]\nx=1\n");
+    IniDocument ini =
+        IniDocument::parse("; my notes\n[Graph]\ngrid=0\nColour=red\n\n[Other]\nx=1\n");
     ini.setValue(QStringLiteral("GRAPH"), QStringLiteral("Grid"), QStringLiteral("1"));
     ini.setValue(QStringLiteral("Graph"), QStringLiteral("Stairs"), QStringLiteral("1"));
     ini.setValue(QStringLiteral("Noise"), QStringLiteral("Sigma"), QStringLiteral("0.5"));

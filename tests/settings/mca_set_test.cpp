@@ -314,9 +314,8 @@ TEST_F(SettingsDialog, LoadDefaultsWithTheSameChannelCount)
 
 TEST_F(SettingsDialog, LoadDefaultsWithAnotherChannelCount)
 {
-    writeFile(files.defaultsPath(),
-              "[MCA]\nmcaChanNum=4096\n[Measurement]\nTFull_Default=77\n"
-              "[Calibration]\nn1=8\nn2=4000\n");
+    writeFile(files.defaultsPath(), "[MCA]\nmcaChanNum=4096\n[Measurement]\nTFull_Default=77\n"
+                                    "[Calibration]\nn1=8\nn2=4000\n");
     for (const Answer answer : {Answer::No, Answer::Yes}) {
         SCOPED_TRACE(answer == Answer::Yes ? "Yes" : "No");
         prompts.clear();

@@ -235,7 +235,8 @@ TEST_P(SettingsBadValues, TakeTheirDefaults)
 INSTANTIATE_TEST_SUITE_P(
     Cases, SettingsBadValues,
     testing::Values(
-        BadValueCase{"NotIntegers", "[Measurement]\nTFull_Default=12abc\nN_auto=1.5\n[Fit]\nMaxFitT=\n",
+        BadValueCase{"NotIntegers",
+                     "[Measurement]\nTFull_Default=12abc\nN_auto=1.5\n[Fit]\nMaxFitT=\n",
                      [](const Loaded& v) {
                          EXPECT_EQ(v.s.TFull_Default, 300);
                          EXPECT_EQ(v.s.N_auto, 1);
@@ -294,9 +295,9 @@ TEST(SettingsStore, ChannelChoices)
 {
     EXPECT_EQ(channelIndexOf(4096), 4);
     EXPECT_EQ(channelIndexOf(256), 0);
-    EXPECT_EQ(channelIndexOf(1000), 2);   // nearest on a log scale
-    EXPECT_EQ(channelIndexOf(100), 0);    // below every choice
-    EXPECT_EQ(channelIndexOf(65536), 4);  // above every choice
+    EXPECT_EQ(channelIndexOf(1000), 2);  // nearest on a log scale
+    EXPECT_EQ(channelIndexOf(100), 0);   // below every choice
+    EXPECT_EQ(channelIndexOf(65536), 4); // above every choice
     EXPECT_EQ(channelCountOf(0), 256);
     EXPECT_EQ(channelCountOf(4), 4096);
 }
@@ -318,8 +319,8 @@ TEST(SettingsStore, SaveKeepsLinesItDoesNotOwnAndFailsQuietly)
     expectSame(loadBoth(back, DecimalPoint), v);
     EXPECT_TRUE(back.serialize().startsWith("; written by hand\n[Graph]\nGrid=1\n"));
 
-    EXPECT_FALSE(files.SaveSettings(dir.filePath(QStringLiteral("gone/x.defaults")), v.s,
-                                    v.chanNum, v.cal));
+    EXPECT_FALSE(
+        files.SaveSettings(dir.filePath(QStringLiteral("gone/x.defaults")), v.s, v.chanNum, v.cal));
 }
 
 TEST(SettingsFolder, BelowTheConfigurationFolder)

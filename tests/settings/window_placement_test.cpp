@@ -36,13 +36,18 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, Placement,
     testing::Values(
         PlacementCase{"OnPrimary", {100, 100, 941, 460}, {Primary}, {100, 100, 941, 460}},
-        PlacementCase{"OnSecondScreen", {2000, 50, 941, 460}, {Primary, Right}, {2000, 50, 941, 460}},
+        PlacementCase{
+            "OnSecondScreen", {2000, 50, 941, 460}, {Primary, Right}, {2000, 50, 941, 460}},
         PlacementCase{"SecondScreenRemoved", {2000, 50, 941, 460}, {Primary}, {489, 310, 941, 460}},
-        PlacementCase{"MostlyOffButTitleReachable", {1800, 1000, 941, 460}, {Primary},
+        PlacementCase{"MostlyOffButTitleReachable",
+                      {1800, 1000, 941, 460},
+                      {Primary},
                       {1800, 1000, 941, 460}},
         PlacementCase{"OnlyACornerShows", {1900, 100, 941, 460}, {Primary}, {489, 310, 941, 460}},
-        PlacementCase{"TitleAboveTheScreen", {100, -300, 941, 460}, {Primary}, {489, 310, 941, 460}},
-        PlacementCase{"LargerThanPrimaryShrinks", {5000, 5000, 3000, 2000}, {Primary}, {0, 0, 1920, 1080}},
+        PlacementCase{
+            "TitleAboveTheScreen", {100, -300, 941, 460}, {Primary}, {489, 310, 941, 460}},
+        PlacementCase{
+            "LargerThanPrimaryShrinks", {5000, 5000, 3000, 2000}, {Primary}, {0, 0, 1920, 1080}},
         PlacementCase{"NoScreensKnown", {5000, 5000, 941, 460}, {}, {489, 310, 941, 460}}),
     [](const testing::TestParamInfo<PlacementCase>& info) { return info.param.name; });
 
