@@ -51,6 +51,85 @@ private:
     ChartAxis axis_;
 };
 
+// Appends a pixel to a polyline, dropping repeats and the middle point of a
+// straight horizontal or vertical run, so that the drawn pixels stay the same.
+void appendPixel(QPolygon& poly, QPoint p)
+{
+    const auto n = poly.size();
+    if (n > 0 && poly[n - 1] == p)
+        return;
+    if (n > 1) {
+        const QPoint a = poly[n - 2];
+        QPoint& b = poly[n - 1];
+        const bool vertical =
+            a.x() == b.x() && b.x() == p.x() && (b.y() - a.y()) * (p.y() - b.y()) >= 0;
+        const bool horizontal =
+            a.y() == b.y() && b.y() == p.y() && (b.x() - a.x()) * (p.x() - b.x()) >= 0;
+        if (vertical || horizontal) {
+            b = p;
+            return;
+        }
+    }
+    poly.append(p);
+}
+
+// A graph whose line is drawn as one integer polyline with a cosmetic pen:
+// the library's segment-by-segment drawing costs most of a repaint of a
+// hundred curves of 4096 channels. Wider solid pens are drawn as the same
+// polyline shifted by whole pixels across and along, which keeps away from
+// the slow wide-pen stroker. Printing and vector export keep the library's
+// own drawing.
+class CurveGraph final : public QCPGraph {
+public:
+    using QCPGraph::QCPGraph;
+
+protected:
+    void drawLinePlot(QCPPainter* painter, const QVector<QPointF>& lines) const override
+    {
+        if (painter->modes().testFlag(QCPPainter::pmVectorized) || mPen.style() == Qt::NoPen ||
+            lines.size() < 2 || mLineStyle == lsImpulse) {
+            QCPGraph::drawLinePlot(painter, lines);
+            return;
+        }
+        constexpr double limit = 1e6; // pixels; far outside any plot
+        QPolygon poly;
+        poly.reserve(lines.size());
+        for (const QPointF& p : lines) {
+            if (qIsNaN(p.x()) || qIsNaN(p.y()))
+                continue;
+            appendPixel(poly, QPoint(qRound(std::clamp(p.x(), -limit, limit)),
+                                     qRound(std::clamp(p.y(), -limit, limit))));
+        }
+        QPen pen = mPen;
+        const int width = std::max(1, qRound(pen.widthF()));
+        pen.setWidth(0);
+        painter->setPen(pen);
+        painter->setBrush(Qt::NoBrush);
+        if (width == 1 || pen.style() != Qt::SolidLine) {
+            if (width > 1) {
+                pen.setWidth(width);
+                painter->setPen(pen);
+            }
+            painter->drawPolyline(poly);
+            return;
+        }
+        const int from = -(width - 1) / 2;
+        const int to = width / 2;
+        if (mLineStyle == lsStepLeft || mLineStyle == lsStepRight || mLineStyle == lsStepCenter) {
+            // Stairs have only horizontal and vertical segments: a diagonal
+            // shift thickens both at once.
+            for (int k = from; k <= to; ++k)
+                painter->drawPolyline(poly.translated(k, k));
+            return;
+        }
+        for (int k = from; k <= to; ++k) {
+            painter->drawPolyline(poly.translated(0, k));
+            if (k != 0)
+                painter->drawPolyline(poly.translated(k, 0));
+        }
+    }
+};
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -336,7 +415,7 @@ void ChartView::configure()
     addLayer(OverlayLayer, layer(AfterDrawLayer), limAbove);
     layer(OverlayLayer)->setMode(QCPLayer::lmBuffered);
     afterDrawItem_ = new AfterDrawItem(*this, AfterDrawLayer);
-    highlight_ = new QCPGraph(xAxis, yAxis);
+    highlight_ = new CurveGraph(xAxis, yAxis);
     highlight_->setLayer(OverlayLayer);
     highlight_->setAdaptiveSampling(false);
     highlight_->setVisible(false);
@@ -421,7 +500,7 @@ void ChartView::syncCurves()
         mirrored_.pop_back();
     }
     while (static_cast<int>(graphs_.size()) < n) {
-        auto* graph = new QCPGraph(xAxis, yAxis);
+        auto* graph = new CurveGraph(xAxis, yAxis);
         // Every channel is drawn; no points are merged.
         graph->setAdaptiveSampling(false);
         graphs_.push_back(graph);
