@@ -9,21 +9,25 @@
 
 int main(int argc, char* argv[])
 {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Quarvel"));
-    QApplication::setApplicationVersion(QStringLiteral(QUARVEL_VERSION));
-
+    // The command line is read before the window system is reached, so that
+    // --help works without a display.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
     QCommandLineParser parser;
     const quarvel::CommandLineOutcome outcome = quarvel::readCommandLine(
         parser, QStringLiteral("quarvel"),
         QStringLiteral("Quarvel: multichannel analyser for a USB X-ray detector."),
-        QApplication::arguments());
+        arguments);
     if (outcome.exit) {
         std::fputs(outcome.out.toLocal8Bit().constData(), stdout);
         std::fputs(outcome.err.toLocal8Bit().constData(), stderr);
         return outcome.exitCode;
     }
 
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Quarvel"));
+    QApplication::setApplicationVersion(QStringLiteral(QUARVEL_VERSION));
     quarvel::QtPrompts prompts;
     quarvel::SystemClock clock;
     quarvel::TForm1 form({prompts, clock});
