@@ -234,8 +234,7 @@ void TFormSet::selectChannelItem(int index)
         b->setChecked(true);
 }
 
-// Shows the values LoadDialogSettings covers.
-void TFormSet::showDialogSettings()
+void TFormSet::showSettings()
 {
     const Settings s = settings_; // setChecked writes through the live connections
     chbDirectStart->setChecked(s.DirectStart);
@@ -245,12 +244,18 @@ void TFormSet::showDialogSettings()
     selectChannelItem(channelIndexOf(store_.chanNum));
     cbGrid->setChecked(s.Grid);
     cbStairs->setChecked(s.Stairs);
-    host_.applyGrid(s.Grid);
     eMaxFitT->setText(QString::number(s.MaxFitT));
     cbShowPreview->setChecked(s.ShowPreview);
     ePreviewInterval->setText(QString::number(s.PreviewInterval));
     cbShowGauss->setChecked(s.ShowGauss);
     cbSaveGauss->setChecked(s.SaveGauss);
+}
+
+// Shows the values LoadDialogSettings covers.
+void TFormSet::showDialogSettings()
+{
+    showSettings();
+    host_.applyGrid(settings_.Grid);
 }
 
 void TFormSet::showMeasurementFields()
@@ -279,7 +284,7 @@ void TFormSet::FormCreate()
 
 void TFormSet::FormShow()
 {
-    selectChannelItem(channelIndexOf(store_.chanNum));
+    showSettings();
     remember();
     showMeasurementFields();
 }

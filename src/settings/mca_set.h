@@ -65,6 +65,11 @@ public:
     // rest from the shared values. For ".lastsession" at shutdown.
     bool SaveSettings(const QString& path);
 
+    // Shows the shared values anew, for whoever changed them behind the
+    // dialog's back (a spectrum file brings its own settings). Opening the
+    // dialog does the same.
+    void showSettings();
+
     // The chosen channel item, 0..4 for 256..4096 channels.
     int channelItem() const;
 

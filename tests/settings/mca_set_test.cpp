@@ -149,6 +149,23 @@ TEST_F(SettingsDialog, ControlsAreTheLiveValues)
     EXPECT_EQ(settings.TFull_Default, 300);
 }
 
+TEST_F(SettingsDialog, OpeningShowsValuesChangedElsewhere)
+{
+    TFormSet& f = create();
+    settings.Stairs = true; // as a spectrum file sets them
+    settings.EfficiencyCorr = true;
+    settings.PreviewInterval = 40;
+    settings.TFull_Default = 90;
+    f.FormShow();
+    EXPECT_TRUE(f.cbStairs->isChecked());
+    EXPECT_TRUE(f.chbEfficiencyCorr->isChecked());
+    EXPECT_EQ(f.ePreviewInterval->text(), QStringLiteral("40"));
+    EXPECT_EQ(f.eTFullDef->text(), QStringLiteral("90"));
+    f.btOKClick();
+    EXPECT_TRUE(settings.Stairs);
+    EXPECT_EQ(settings.PreviewInterval, 40);
+}
+
 TEST_F(SettingsDialog, CloseReplacesWhatIsNoIntegerByItsDefault)
 {
     struct Case {
