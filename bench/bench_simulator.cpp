@@ -34,14 +34,22 @@ void runSimulator(benchmark::State& state, bool pulse)
             }
         }
     }
-    state.counters["sim_s_per_s"] = benchmark::Counter(
-        static_cast<double>(state.iterations()) * SimulatedMs / 1000.0, benchmark::Counter::kIsRate);
+    state.counters["sim_s_per_s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * SimulatedMs / 1000.0,
+                           benchmark::Counter::kIsRate);
     state.counters["link_B_per_sim_s"] =
-        static_cast<double>(bytes) / (static_cast<double>(state.iterations()) * SimulatedMs / 1000.0);
+        static_cast<double>(bytes) /
+        (static_cast<double>(state.iterations()) * SimulatedMs / 1000.0);
 }
 
-void BM_SimulatorSpectrum(benchmark::State& state) { runSimulator(state, false); }
-void BM_SimulatorPulse(benchmark::State& state) { runSimulator(state, true); }
+void BM_SimulatorSpectrum(benchmark::State& state)
+{
+    runSimulator(state, false);
+}
+void BM_SimulatorPulse(benchmark::State& state)
+{
+    runSimulator(state, true);
+}
 
 } // namespace
 

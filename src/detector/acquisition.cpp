@@ -52,9 +52,7 @@ Acquisition::Poll Acquisition::readAndSort(FtdiInterface& driver, FtHandle handl
     std::function<double(int)> weight;
     if (correctResponse && calibration_.calAsE && haveCurve) {
         const std::vector<double>& x = store_.curve(c).x;
-        weight = [&x](int channel) {
-            return ResponseWeight(x[static_cast<std::size_t>(channel)]);
-        };
+        weight = [&x](int channel) { return ResponseWeight(x[static_cast<std::size_t>(channel)]); };
     }
 
     // The link carries more than one chunk a second at full rate: reading a

@@ -81,8 +81,7 @@ FtStatus ChipQueueDriver::setDataCharacteristics(FtHandle handle, std::uint8_t w
     Open* o = find(handle);
     if (!o)
         return FtInvalidHandle;
-    return !o->gone && o->chip->setLineProperties(wordLength, stopBits, parity) ? FtOk
-                                                                                 : FtIoError;
+    return !o->gone && o->chip->setLineProperties(wordLength, stopBits, parity) ? FtOk : FtIoError;
 }
 
 FtStatus ChipQueueDriver::purge(FtHandle handle, std::uint32_t mask)

@@ -56,8 +56,8 @@ public:
     QString deviceIdentity(std::uint32_t index) override;
     FtStatus openByDescription(const QByteArray& description, FtHandle& handle) override;
     FtStatus setBaudRate(FtHandle handle, std::uint32_t baud) override;
-    FtStatus setDataCharacteristics(FtHandle handle, std::uint8_t wordLength,
-                                    std::uint8_t stopBits, std::uint8_t parity) override;
+    FtStatus setDataCharacteristics(FtHandle handle, std::uint8_t wordLength, std::uint8_t stopBits,
+                                    std::uint8_t parity) override;
     FtStatus purge(FtHandle handle, std::uint32_t mask) override;
     FtStatus write(FtHandle handle, const char* data, std::uint32_t size,
                    std::uint32_t& written) override;

@@ -9,7 +9,10 @@ namespace quarvel {
 
 namespace {
 
-QString infoTitle() { return QStringLiteral("Quarvel Info"); }
+QString infoTitle()
+{
+    return QStringLiteral("Quarvel Info");
+}
 
 QString olderFirmwareQuestion()
 {
@@ -33,7 +36,10 @@ DetectorConnection::DetectorConnection(FtdiInterface& driver, Clock& clock, Prom
 {
 }
 
-DetectorConnection::~DetectorConnection() { closeDevice(); }
+DetectorConnection::~DetectorConnection()
+{
+    closeDevice();
+}
 
 bool DetectorConnection::isDetectorDescription(const QByteArray& description)
 {
@@ -126,7 +132,7 @@ bool DetectorConnection::connectDevice(const QByteArray& description)
 
     if (firmwareVersion_ != CarriedFirmwareVersion) {
         const QString text = firmwareVersion_ < CarriedFirmwareVersion ? olderFirmwareQuestion()
-                                                                      : newerFirmwareQuestion();
+                                                                       : newerFirmwareQuestion();
         if (prompts_.question(text, infoTitle()) == Answer::Yes && runFirmwareUpdateDialog()) {
             firmwareVersion_ = CarriedFirmwareVersion;
             versionKnown_ = true;

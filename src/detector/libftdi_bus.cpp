@@ -74,7 +74,9 @@ QString busPath(libusb_device* dev)
 
 } // namespace
 
-LibftdiBus::LibftdiBus() : context_(ftdi_new()) {}
+LibftdiBus::LibftdiBus() : context_(ftdi_new())
+{
+}
 
 LibftdiBus::~LibftdiBus()
 {

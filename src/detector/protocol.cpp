@@ -10,8 +10,7 @@ FtStatus SendCommand(FtdiInterface& driver, FtHandle handle, QByteArrayView byte
     return driver.write(handle, bytes.data(), static_cast<std::uint32_t>(bytes.size()), written);
 }
 
-QByteArray ReadQueued(FtdiInterface& driver, FtHandle handle, std::uint32_t limit,
-                      FtStatus& status)
+QByteArray ReadQueued(FtdiInterface& driver, FtHandle handle, std::uint32_t limit, FtStatus& status)
 {
     std::uint32_t queued = 0;
     status = driver.getQueueStatus(handle, queued);
@@ -27,8 +26,8 @@ QByteArray ReadQueued(FtdiInterface& driver, FtHandle handle, std::uint32_t limi
     return bytes;
 }
 
-char AwaitReplyByte(FtdiInterface& driver, FtHandle handle, Clock& clock,
-                    std::uint32_t sentAtTick, QByteArray& frameBuffer)
+char AwaitReplyByte(FtdiInterface& driver, FtHandle handle, Clock& clock, std::uint32_t sentAtTick,
+                    QByteArray& frameBuffer)
 {
     if (frameBuffer.size() < PageFrameSize)
         frameBuffer.resize(PageFrameSize, '\0');
@@ -84,7 +83,8 @@ bool DecodeSpectrumRecord(QByteArrayView record, SpectrumRecord& out)
             slot.value = static_cast<int>(lo) * 35 + 200;
         } else {
             slot.deadTimeReport = false;
-            slot.value = static_cast<int>(static_cast<std::int8_t>(hi)) * 256 + static_cast<int>(lo);
+            slot.value =
+                static_cast<int>(static_cast<std::int8_t>(hi)) * 256 + static_cast<int>(lo);
         }
     }
     return true;
@@ -103,7 +103,10 @@ bool DecodePulseRecord(QByteArrayView record, std::array<double, PulseSamples>& 
     return true;
 }
 
-double PulseSampleTimeUs(int index) { return index * 2.3; }
+double PulseSampleTimeUs(int index)
+{
+    return index * 2.3;
+}
 
 bool DecodeVersionReply(QByteArrayView reply, std::int32_t& version)
 {

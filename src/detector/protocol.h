@@ -67,8 +67,8 @@ QByteArray ReadQueued(FtdiInterface& driver, FtHandle handle, std::uint32_t limi
 // passed since `sentAtTick`, reads what is queued (at most the frame size) into
 // `frameBuffer` from its first byte and returns that first byte. With no reply
 // the buffer still starts with the command letter that was sent.
-char AwaitReplyByte(FtdiInterface& driver, FtHandle handle, Clock& clock,
-                    std::uint32_t sentAtTick, QByteArray& frameBuffer);
+char AwaitReplyByte(FtdiInterface& driver, FtHandle handle, Clock& clock, std::uint32_t sentAtTick,
+                    QByteArray& frameBuffer);
 // "f", a pause of more than 50 ms on the clock, "k"; the statuses are not judged
 // by the callers.
 FtStatus SendSelectSpectrumMode(FtdiInterface& driver, FtHandle handle, Clock& clock);

@@ -21,8 +21,8 @@ QByteArray readSysfsLine(const QString& path)
 // The USB device above a tty: the first parent directory with a product string.
 QString usbDeviceDir(const QString& portName)
 {
-    QString dir = QFileInfo(QStringLiteral("/sys/class/tty/%1/device").arg(portName))
-                      .canonicalFilePath();
+    QString dir =
+        QFileInfo(QStringLiteral("/sys/class/tty/%1/device").arg(portName)).canonicalFilePath();
     for (int up = 0; up < 4 && !dir.isEmpty() && dir != QLatin1String("/"); ++up) {
         if (QFileInfo::exists(dir + QStringLiteral("/idVendor")))
             return dir;
@@ -81,7 +81,9 @@ std::vector<SerialPortEntry> listUsbSerialPorts()
     return ports;
 }
 
-SerialPortDriver::SerialPortDriver(Lister lister) : lister_(std::move(lister)) {}
+SerialPortDriver::SerialPortDriver(Lister lister) : lister_(std::move(lister))
+{
+}
 
 SerialPortDriver::~SerialPortDriver() = default;
 

@@ -31,7 +31,10 @@ QString simSourceName(SimSource source)
     return {};
 }
 
-QString simSourceNames() { return QStringLiteral("fe55|brass|am241"); }
+QString simSourceNames()
+{
+    return QStringLiteral("fe55|brass|am241");
+}
 
 double SimDetectorModel::sigmaKeV(double energyKeV)
 {

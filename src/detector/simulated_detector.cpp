@@ -15,10 +15,19 @@ constexpr std::uint64_t SlotNum = 144;
 constexpr std::uint64_t SlotDen = 12500;
 
 // Byte slots completed by time `us`.
-std::uint64_t slotsDoneAt(std::uint64_t us) { return us * SlotNum / SlotDen; }
+std::uint64_t slotsDoneAt(std::uint64_t us)
+{
+    return us * SlotNum / SlotDen;
+}
 // The first slot that begins at or after `us`.
-std::uint64_t firstSlotFrom(std::uint64_t us) { return (us * SlotNum + SlotDen - 1) / SlotDen; }
-std::uint64_t slotStartUs(std::uint64_t slot) { return (slot * SlotDen + SlotNum - 1) / SlotNum; }
+std::uint64_t firstSlotFrom(std::uint64_t us)
+{
+    return (us * SlotNum + SlotDen - 1) / SlotDen;
+}
+std::uint64_t slotStartUs(std::uint64_t slot)
+{
+    return (slot * SlotDen + SlotNum - 1) / SlotNum;
+}
 
 // What the detector's own transmit buffer holds before it drops records.
 constexpr std::uint64_t TransmitBufferBytes = 512;
@@ -85,7 +94,8 @@ void SimulatedDetector::catchUp()
 
 void SimulatedDetector::skipTo(std::uint64_t us)
 {
-    lostBytes_ += static_cast<std::uint64_t>(slotsDoneAt(us) - std::min(slotsDoneAt(us), nextFreeSlot_));
+    lostBytes_ +=
+        static_cast<std::uint64_t>(slotsDoneAt(us) - std::min(slotsDoneAt(us), nextFreeSlot_));
     tx_.clear();
     havePending_ = false;
     replies_.clear();
@@ -132,8 +142,8 @@ void SimulatedDetector::enqueueTx(std::uint64_t readyUs, const QByteArray& bytes
         // events that come before the buffer has room again.
         const std::uint64_t roomAt = slotStartUs(nextFreeSlot_ - TransmitBufferBytes / 2);
         if (nextArrivalUs_ < roomAt)
-            nextArrivalUs_ = roomAt + static_cast<std::uint64_t>(
-                                          random_.exponential(1e6 / config_.rate));
+            nextArrivalUs_ =
+                roomAt + static_cast<std::uint64_t>(random_.exponential(1e6 / config_.rate));
         return;
     }
     if (!tx_.empty()) {
@@ -155,9 +165,8 @@ void SimulatedDetector::deliver(std::uint64_t us)
         TxChunk& chunk = tx_.front();
         if (done <= chunk.startSlot)
             break;
-        const auto upTo = static_cast<qsizetype>(
-            std::min<std::uint64_t>(static_cast<std::uint64_t>(chunk.bytes.size()),
-                                    done - chunk.startSlot));
+        const auto upTo = static_cast<qsizetype>(std::min<std::uint64_t>(
+            static_cast<std::uint64_t>(chunk.bytes.size()), done - chunk.startSlot));
         const qsizetype count = upTo - chunk.sent;
         if (count > 0) {
             linkBytes_ += static_cast<std::uint64_t>(count);
@@ -264,7 +273,8 @@ bool SimulatedDetector::makePulseRecord()
 void SimulatedDetector::startStreaming(Mode mode)
 {
     if (mode_ == Mode::Idle) {
-        nextArrivalUs_ = nowUs_ + static_cast<std::uint64_t>(random_.exponential(1e6 / config_.rate));
+        nextArrivalUs_ =
+            nowUs_ + static_cast<std::uint64_t>(random_.exponential(1e6 / config_.rate));
         nextEmptyUs_ = nowUs_ + EmptyRecordIntervalUs;
     }
     mode_ = mode;
@@ -361,8 +371,8 @@ void SimulatedDetector::handleByte(char c)
 void SimulatedDetector::handleFrame()
 {
     if (frame_[0] == cmd::WritePage) {
-        const bool good = static_cast<std::uint8_t>(frame_[PageFrameSize - 1]) ==
-                          PageFrameChecksum(frame_);
+        const bool good =
+            static_cast<std::uint8_t>(frame_[PageFrameSize - 1]) == PageFrameChecksum(frame_);
         if (good && erased_)
             ++pagesAccepted_;
         queueReply(8000, QByteArray(1, good ? reply::Accepted : reply::DataError));
@@ -398,8 +408,8 @@ std::uint32_t SimulatedDetector::queued()
 std::uint32_t SimulatedDetector::read(char* buffer, std::uint32_t size)
 {
     catchUp();
-    const auto count = static_cast<std::uint32_t>(
-        std::min<qsizetype>(size, hostQueue_.size() - hostHead_));
+    const auto count =
+        static_cast<std::uint32_t>(std::min<qsizetype>(size, hostQueue_.size() - hostHead_));
     std::copy_n(hostQueue_.constData() + hostHead_, count, buffer);
     hostHead_ += count;
     if (hostHead_ == hostQueue_.size()) {

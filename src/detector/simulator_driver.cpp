@@ -2,8 +2,7 @@
 
 namespace quarvel {
 
-SimulatorDriver::SimulatorDriver(Clock& clock, SimulatorConfig config)
-    : detector_(clock, config)
+SimulatorDriver::SimulatorDriver(Clock& clock, SimulatorConfig config) : detector_(clock, config)
 {
 }
 

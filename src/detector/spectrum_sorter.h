@@ -12,10 +12,10 @@ namespace quarvel {
 
 // What one batch of the stream held.
 struct SortTally {
-    int events = 0;         // slots of the spectrum records, dead-time reports included
-    int emptyRecords = 0;   // two separators in a row: the detector had nothing to say
-    int usedRecords = 0;    // spectrum records (11 bytes)
-    int droppedRecords = 0; // records of any other length
+    int events = 0;                // slots of the spectrum records, dead-time reports included
+    int emptyRecords = 0;          // two separators in a row: the detector had nothing to say
+    int usedRecords = 0;           // spectrum records (11 bytes)
+    int droppedRecords = 0;        // records of any other length
     std::int64_t tickDeadTime = 0; // microseconds
     bool lowVoltage = false;       // status of the last spectrum record
 };

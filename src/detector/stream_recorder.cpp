@@ -32,8 +32,8 @@ bool drainTo(FtdiInterface& driver, FtHandle handle, QIODevice& out, bool& linkO
 
 } // namespace
 
-bool recordSimulatedStream(const SimulatorConfig& config, std::uint64_t durationMs,
-                           StreamMode mode, QIODevice& out)
+bool recordSimulatedStream(const SimulatorConfig& config, std::uint64_t durationMs, StreamMode mode,
+                           QIODevice& out)
 {
     ManualClock clock;
     SimulatorDriver driver(clock, config);
@@ -44,7 +44,8 @@ bool recordSimulatedStream(const SimulatorConfig& config, std::uint64_t duration
         SendCommand(driver, handle, cmd::SelectPulseMode);
     bool linkOk = true;
     for (std::uint64_t done = 0; done < durationMs;) {
-        const auto step = static_cast<std::uint32_t>(std::min<std::uint64_t>(StepMs, durationMs - done));
+        const auto step =
+            static_cast<std::uint32_t>(std::min<std::uint64_t>(StepMs, durationMs - done));
         clock.advance(step);
         done += step;
         if (!drainTo(driver, handle, out, linkOk))
@@ -71,7 +72,8 @@ CaptureResult captureStream(FtdiInterface& driver, Clock& clock, Prompts& prompt
         const std::uint64_t elapsed = clock.since(start);
         if (elapsed >= durationMs)
             break;
-        clock.wait(static_cast<std::uint32_t>(std::min<std::uint64_t>(StepMs, durationMs - elapsed)));
+        clock.wait(
+            static_cast<std::uint32_t>(std::min<std::uint64_t>(StepMs, durationMs - elapsed)));
         if (!drainTo(driver, handle, out, linkOk)) {
             result = CaptureResult::WriteFailed;
             break;

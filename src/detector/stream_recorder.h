@@ -19,8 +19,8 @@ enum class StreamMode { Spectrum, Pulse };
 // Writes exactly the bytes the simulated detector streams during `durationMs`
 // of its own clock after StartDetector (and SelectPulseMode in pulse mode),
 // as fast as the machine computes them. False when `out` fails.
-bool recordSimulatedStream(const SimulatorConfig& config, std::uint64_t durationMs,
-                           StreamMode mode, QIODevice& out);
+bool recordSimulatedStream(const SimulatorConfig& config, std::uint64_t durationMs, StreamMode mode,
+                           QIODevice& out);
 
 enum class CaptureResult { Ok, NoDetector, LinkLost, WriteFailed };
 

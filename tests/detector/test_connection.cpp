@@ -16,11 +16,11 @@ namespace {
 
 const QString kOlder = QStringLiteral("Detector firmware version is older than Quarvel version!\r"
                                       "Should Quarvel update detector firmware?");
-const QString kNewer = QStringLiteral(
-    "The version of Quarvel is older than detector firmware version!\r"
-    "It is recommended to use the latest version of Quarvel. Alternatively you\r"
-    "may want to use detector firmware corresponding to your Quarvel version.\r"
-    "Should Quarvel load the older firmware in the detector?");
+const QString kNewer =
+    QStringLiteral("The version of Quarvel is older than detector firmware version!\r"
+                   "It is recommended to use the latest version of Quarvel. Alternatively you\r"
+                   "may want to use detector firmware corresponding to your Quarvel version.\r"
+                   "Should Quarvel load the older firmware in the detector?");
 
 // The detector, the driver with its faults, the connection and the state of the
 // start button as the window would keep it.
@@ -55,11 +55,9 @@ TEST(Connection, VersionDecision)
         std::int32_t after;
     };
     const std::vector<Case> cases = {
-        {3, Answer::No, false, {}, 3},
-        {2, Answer::No, false, kOlder, 2},
+        {3, Answer::No, false, {}, 3},      {2, Answer::No, false, kOlder, 2},
         {2, Answer::Yes, false, kOlder, 2}, // dialog cancelled
-        {2, Answer::Yes, true, kOlder, 3},
-        {4, Answer::Yes, true, kNewer, 3},
+        {2, Answer::Yes, true, kOlder, 3},  {4, Answer::Yes, true, kNewer, 3},
         {4, Answer::No, true, kNewer, 4},
     };
     for (const Case& c : cases) {
@@ -202,14 +200,8 @@ TEST(Connection, ATickDuringAQuestionDoesNotStartASecondDiscovery)
             c_->tmConnectTimer();
             return Answer::No;
         }
-        QString openFileName(const QString&, const QString&, const QString&) override
-        {
-            return {};
-        }
-        QString saveFileName(const QString&, const QString&, const QString&) override
-        {
-            return {};
-        }
+        QString openFileName(const QString&, const QString&, const QString&) override { return {}; }
+        QString saveFileName(const QString&, const QString&, const QString&) override { return {}; }
 
     private:
         DetectorConnection*& c_;

@@ -43,10 +43,14 @@ TEST(SplitRecords, EdgeCases)
         {"one record", kRecord + uu, {kRecord}, {}},
         {"record then UUUU gives an empty record", kRecord + uu + uu, {kRecord, {}}, {}},
         {"leading separator gives an empty record first", uu + kRecord + uu, {{}, kRecord}, {}},
-        {"three 0x55: the separator is the first two", kRecord + "UUU" + "ab" + uu,
-         {kRecord, QByteArray("Uab")}, {}},
-        {"last data byte 0x55 is taken by the search", endsInU + uu + kRecord + uu,
-         {kRecord.left(10), QByteArray("U") + kRecord}, {}},
+        {"three 0x55: the separator is the first two",
+         kRecord + "UUU" + "ab" + uu,
+         {kRecord, QByteArray("Uab")},
+         {}},
+        {"last data byte 0x55 is taken by the search",
+         endsInU + uu + kRecord + uu,
+         {kRecord.left(10), QByteArray("U") + kRecord},
+         {}},
         {"tail stays", kRecord + uu + "abc", {kRecord}, QByteArray("abc")},
         {"lone trailing U stays", kRecord + "U", {}, kRecord + "U"},
         {"only 0x55", QByteArray(5, 'U'), {{}, {}}, QByteArray("U")},
@@ -103,9 +107,8 @@ TEST(SplitRecords, LongStretchWithoutSeparatorStaysBoundedAndIsDropped)
 TEST(DecodeSpectrumRecord, SlotsStatusAndLength)
 {
     SpectrumRecord r;
-    ASSERT_TRUE(DecodeSpectrumRecord(bytes({0x21, 0x10, 0xAA, 0xFF, 0x7F, 0x00, 0x80, 0x01, 0xFF,
-                                            0x20, 0x00}),
-                                     r));
+    ASSERT_TRUE(DecodeSpectrumRecord(
+        bytes({0x21, 0x10, 0xAA, 0xFF, 0x7F, 0x00, 0x80, 0x01, 0xFF, 0x20, 0x00}), r));
     EXPECT_FALSE(r.lowVoltage);
     EXPECT_TRUE(r.slotData[0].deadTimeReport);
     EXPECT_EQ(r.slotData[0].value, 16 * 35 + 200);

@@ -132,15 +132,13 @@ TEST(SerialPortDriver, DiscoveryReadsTheVersionThroughAPseudoTerminal)
     // The started detector streams event records through the tty.
     clock.wait(1000);
     FtStatus status = FtOk;
-    const QByteArray stream =
-        ReadQueued(driver, connection.deviceHandle(), PollReadLimit, status);
+    const QByteArray stream = ReadQueued(driver, connection.deviceHandle(), PollReadLimit, status);
     EXPECT_EQ(status, FtOk);
     EXPECT_GT(stream.size(), 1000);
     RecordBuffer rx;
     int records = 0;
-    SplitRecords(rx, stream, [&records](QByteArrayView r) {
-        records += r.size() == SpectrumRecordSize;
-    });
+    SplitRecords(rx, stream,
+                 [&records](QByteArrayView r) { records += r.size() == SpectrumRecordSize; });
     EXPECT_GT(records, 100);
 
     // Unplugged: the link watch notices within one tick.

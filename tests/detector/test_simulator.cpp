@@ -121,7 +121,10 @@ TEST(SimulatedDetector, Fe55LinesAtTheirEnergiesWithRateAndDeadTime)
     const auto peak = std::max_element(hist.begin(), hist.end()) - hist.begin();
     EXPECT_EQ(peak, indexOf(5.899));
     // K-beta to K-alpha from the counts around each line.
-    auto around = [&hist](int i) { return hist[i - 3] + hist[i - 2] + hist[i - 1] + hist[i] + hist[i + 1] + hist[i + 2] + hist[i + 3]; };
+    auto around = [&hist](int i) {
+        return hist[i - 3] + hist[i - 2] + hist[i - 1] + hist[i] + hist[i + 1] + hist[i + 2] +
+               hist[i + 3];
+    };
     const double ratio = double(around(indexOf(6.490))) / around(indexOf(5.899));
     EXPECT_NEAR(ratio, KBetaRatio(5.899), 0.02);
     // Width: sigma of the K-alpha line from noise and Fano, in channels.
@@ -332,7 +335,10 @@ TEST(SimulatorOptions, ParsedFromTheCommandLine)
         {{}, false, false, SimSource::Fe55, 1500},
         {{"--simulate"}, true, false, SimSource::Fe55, 1500},
         {{"--simulate=brass", "--sim-rate=250.5"}, true, false, SimSource::Brass, 250.5},
-        {{"--simulate=am241", "--sim-seed=7", "--sim-firmware=2"}, true, false, SimSource::Am241,
+        {{"--simulate=am241", "--sim-seed=7", "--sim-firmware=2"},
+         true,
+         false,
+         SimSource::Am241,
          1500},
         {{"--simulate=lead"}, true, true, SimSource::Fe55, 1500},
         {{"--simulate", "--sim-rate=0"}, true, true, SimSource::Fe55, 1500},
@@ -359,8 +365,8 @@ TEST(SimulatorOptions, ParsedFromTheCommandLine)
 TEST(KBetaRatio, ValuesAndSteps)
 {
     const std::vector<std::pair<double, double>> table = {
-        {1.0, 0.0553}, {3.31, 0.1185}, {5.4099999, 0.1344}, {5.41, 0.1348},
-        {6.40, 0.1351}, {11.9999999, 0.1589}, {12.0, 0.1700}, {17.48, 0.1957}};
+        {1.0, 0.0553},  {3.31, 0.1185},       {5.4099999, 0.1344}, {5.41, 0.1348},
+        {6.40, 0.1351}, {11.9999999, 0.1589}, {12.0, 0.1700},      {17.48, 0.1957}};
     for (const auto& [e, r] : table)
         EXPECT_NEAR(KBetaRatio(e), r, 0.00005) << e;
 }

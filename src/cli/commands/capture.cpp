@@ -41,7 +41,8 @@ int capture(const QStringList& arguments, Streams& io)
         return ExitOk;
     }
     if (!parser.positionalArguments().isEmpty())
-        return fail(QStringLiteral("unexpected argument '%1'").arg(parser.positionalArguments().first()));
+        return fail(
+            QStringLiteral("unexpected argument '%1'").arg(parser.positionalArguments().first()));
     std::uint64_t ms = 0;
     if (!parseSeconds(parser.value(seconds), ms))
         return fail(QStringLiteral("--seconds needs a duration above 0"));

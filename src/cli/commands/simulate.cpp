@@ -54,7 +54,8 @@ int simulate(const QStringList& arguments, Streams& io)
         return ExitOk;
     }
     if (!parser.positionalArguments().isEmpty())
-        return fail(QStringLiteral("unexpected argument '%1'").arg(parser.positionalArguments().first()));
+        return fail(
+            QStringLiteral("unexpected argument '%1'").arg(parser.positionalArguments().first()));
 
     SimulatorConfig config;
     const auto src = simSourceFromName(parser.value(source));
