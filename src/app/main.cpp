@@ -2,6 +2,8 @@
 #include "app/mca_main.h"
 #include "app/options.h"
 #include "app/qt_prompts.h"
+#include "detector/detector_drivers.h"
+#include "detector/sim_options.h"
 
 #include <QApplication>
 
@@ -15,14 +17,21 @@ int main(int argc, char* argv[])
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
     QCommandLineParser parser;
+    quarvel::addSimulatorOptions(parser);
     const quarvel::CommandLineOutcome outcome = quarvel::readCommandLine(
         parser, QStringLiteral("quarvel"),
-        QStringLiteral("Quarvel: multichannel analyser for a USB X-ray detector."),
-        arguments);
+        QStringLiteral("Quarvel: multichannel analyser for a USB X-ray detector.\n"
+                       "With --simulate a built-in simulated detector is attached."),
+        quarvel::normalizeSimulatorArguments(arguments));
     if (outcome.exit) {
         std::fputs(outcome.out.toLocal8Bit().constData(), stdout);
         std::fputs(outcome.err.toLocal8Bit().constData(), stderr);
         return outcome.exitCode;
+    }
+    const quarvel::SimulatorChoice simulator = quarvel::simulatorConfigFromParser(parser);
+    if (!simulator.error.isEmpty()) {
+        std::fprintf(stderr, "quarvel: %s\n", simulator.error.toLocal8Bit().constData());
+        return 2;
     }
 
     QApplication app(argc, argv);
@@ -30,7 +39,9 @@ int main(int argc, char* argv[])
     QApplication::setApplicationVersion(QStringLiteral(QUARVEL_VERSION));
     quarvel::QtPrompts prompts;
     quarvel::SystemClock clock;
-    quarvel::TForm1 form({prompts, clock});
+    quarvel::DetectorDrivers drivers(
+        clock, {true, simulator.enabled ? std::optional(simulator.config) : std::nullopt});
+    quarvel::TForm1 form({prompts, clock, drivers.driver()});
     prompts.setParent(&form);
     form.show();
     return QApplication::exec();

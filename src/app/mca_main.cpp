@@ -5,14 +5,17 @@
 #include "app/glyphs.h"
 #include "app/prompts.h"
 #include "display/chart_view.h"
-#include "display/number_format.h"
+#include "detector/acquisition.h"
+#include "detector/connection.h"
+#include "settings/mca_init.h"
 #include "settings/settings.h"
+#include "settings/window_placement.h"
 #include "spectra/curve_store.h"
+#include "spectra/mca_prop.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QCursor>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
@@ -20,6 +23,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QScreen>
 #include <QStatusBar>
 #include <QToolButton>
 #include <QUrl>
@@ -40,7 +44,12 @@ TForm1::TForm1(MainWindowDeps deps, QWidget* parent)
       clock_(deps.clock),
       settings_(std::make_unique<Settings>()),
       calibration_(std::make_unique<EnergyCalibration>()),
-      store_(std::make_unique<CurveStore>(prompts_, *settings_, *calibration_))
+      store_(std::make_unique<CurveStore>(prompts_, *settings_, *calibration_)),
+      files_(std::make_unique<SettingsStore>(deps.settingsFolder.isEmpty()
+                                                 ? SettingsStore::FindSettingsFolder()
+                                                 : deps.settingsFolder)),
+      connection_(std::make_unique<DetectorConnection>(deps.driver, clock_, prompts_)),
+      acquisition_(std::make_unique<Acquisition>(*store_, clock_, *settings_, *calibration_))
 {
     setObjectName(QStringLiteral("Form1"));
     openDocument = [](const QString& path) {
@@ -50,6 +59,22 @@ TForm1::TForm1(MainWindowDeps deps, QWidget* parent)
     createMenus();
     wireHandlers();
     FormCreate();
+    createDialogs();
+}
+
+void TForm1::createDialogs()
+{
+    FormSet = new TFormSet(prompts_, *files_, *settings_, *store_, *calibration_, *this, this);
+    FormProp = new TFormProp(*store_, prompts_,
+                             PropEnvironment{[this] { return measuring(); },
+                                             [this] { return toolsIdle; }},
+                             this);
+    connect(Chart1, &ChartView::legendClicked, this,
+            [this](Qt::MouseButton button, Qt::KeyboardModifiers modifiers, QPoint pos,
+                   bool doubleClick) {
+                FormProp->Chart1ClickLegend(button, modifiers, pos, doubleClick,
+                                            Chart1->legendTop, Chart1->legendItemHeight);
+            });
 }
 
 TForm1::~TForm1() = default;
@@ -192,17 +217,22 @@ void TForm1::wireHandlers()
         connect(b, &QToolButton::clicked, this, handler);
 
     connect(&tmConnect, &QTimer::timeout, this, &TForm1::tmConnectTimer);
+    connection_->setConnectionChangedHandler(
+        [this](bool connected) { sbStart->setEnabled(connected); });
     connect(&tmUpdate, &QTimer::timeout, this, &TForm1::tmUpdateTimer);
     connect(&tmDraw, &QTimer::timeout, this, &TForm1::tmDrawTimer);
     connect(&tmCursorCoord, &QTimer::timeout, this, &TForm1::tmCursorCoordTimer);
     connect(&tmAuto, &QTimer::timeout, this, &TForm1::tmAutoTimer);
+    connect(Chart1, &ChartView::afterDraw, this, [this](const QRect& plot) {
+        pnInfo->setFixedWidth(std::max(0, Chart1->x() + plot.right() - pnInfo->x()));
+    });
 }
 
 void TForm1::FormCreate()
 {
-    // 1. settings of the last session: read by the settings store (wired in
-    //    when the store lands); until then the defaults stand.
-    const Settings& s = *settings_;
+    files_->LoadSession(files_->lastSessionPath(), *settings_, store_->chanNum, *calibration_);
+    applySession();
+
     QFont statusFont(QStringLiteral("Arial"));
     statusFont.setPointSize(9);
     statusFont.setBold(true);
@@ -210,10 +240,6 @@ void TForm1::FormCreate()
     for (QLabel* l : statusPanels)
         l->setFont(statusFont);
 
-    Chart1->xAxis->setRange(s.Xmin, s.Xmax);
-    Chart1->yAxis->setRange(s.Ymin, s.Ymax);
-    sbE->setChecked(calibration_->calAsE);
-    sbN->setChecked(!calibration_->calAsE);
     fillZoomHistoryFromAxes();
 
     store_->fitCounter = store_->mathCounter = store_->avCounter = store_->nCounter = 0;
@@ -234,7 +260,6 @@ void TForm1::FormCreate()
     spectrumView = true;
     glyphPhase = 0;
     startGlyphs = makeStartGlyphs();
-    detectorConnected = false;
     mergedOpen = false;
 
     pnFreeze->move(100, 75);
@@ -246,6 +271,61 @@ void TForm1::FormCreate()
     FormResize();
 }
 
+void TForm1::applySession()
+{
+    const Settings& s = *settings_;
+    setWindowState(Qt::WindowNoState);
+    std::vector<QRect> screens;
+    for (const QScreen* screen : QGuiApplication::screens())
+        screens.push_back(screen->availableGeometry());
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    const QRect placed = PlaceOnScreens(QRect(s.Left, s.Top, s.Width, s.Height), screens,
+                                        primary ? primary->availableGeometry() : QRect());
+    setGeometry(placed);
+    if (s.WindowState == 1)
+        setWindowState(Qt::WindowMinimized);
+    else if (s.WindowState == 2)
+        setWindowState(Qt::WindowMaximized);
+
+    Chart1->xAxis->setRange(s.Xmin, s.Xmax);
+    Chart1->yAxis->setRange(s.Ymin, s.Ymax);
+    Chart1->setLeftLogarithmic(s.log);
+    Chart1->setEnergyRepresentation(calibration_->calAsE);
+    sbE->setChecked(calibration_->calAsE);
+    sbN->setChecked(!calibration_->calAsE);
+    Chart1->repaintChart();
+}
+
+void TForm1::applyGrid(bool on)
+{
+    if (spectrumView)
+        Chart1->setGrid(on);
+}
+
+void TForm1::storeWindowState(Settings& s)
+{
+    const Qt::WindowStates state = windowState();
+    s.WindowState = state.testFlag(Qt::WindowMaximized)   ? 2
+                    : state.testFlag(Qt::WindowMinimized) ? 1
+                                                          : 0;
+    const QRect normal = normalGeometry().isValid() ? normalGeometry() : geometry();
+    s.Left = normal.left();
+    s.Top = normal.top();
+    s.Width = normal.width();
+    s.Height = normal.height();
+    s.Xmin = Chart1->xAxis->range().lower;
+    s.Xmax = Chart1->xAxis->range().upper;
+    s.Ymin = Chart1->yAxis->range().lower;
+    s.Ymax = Chart1->yAxis->range().upper;
+    s.log = Chart1->leftLogarithmic();
+}
+
+void TForm1::repaintChart() { Chart1->repaintChart(); }
+
+bool TForm1::detectorConnected() const { return connection_->detectorConnected(); }
+
+bool TForm1::measuring() const { return acquisition_->running(); }
+
 QRect TForm1::clientRect() const { return client_->rect(); }
 
 void TForm1::FormResize()
@@ -253,6 +333,7 @@ void TForm1::FormResize()
     if (!Chart1)
         return;
     tmDraw.stop();
+    Chart1->clearOverlay();
     Chart1->repaintChart();
     sbFit->setChecked(false);
 
@@ -272,8 +353,6 @@ void TForm1::FormResize()
     if (!pnFreeze->isHidden() && spectrumView)
         pnFreeze->stackUnder(Chart1);
     pnInfo->raise();
-    const int plotRight = Chart1->geometry().left() + Chart1->axisRect()->rect().right();
-    pnInfo->setFixedWidth(std::max(0, plotRight - pnInfo->x()));
 }
 
 void TForm1::resizeEvent(QResizeEvent* event)
@@ -417,8 +496,7 @@ void TForm1::mnNewFileClick()
 
 int TForm1::chosenChannelCount() const
 {
-    // The settings dialog's channel choice decides once the dialog is in place.
-    return store_->chanNum;
+    return FormSet ? channelCountOf(FormSet->channelItem()) : store_->chanNum;
 }
 
 void TForm1::mnOpenClick() { /* spectrum files: not built yet */ }
@@ -462,7 +540,7 @@ void TForm1::mnParameterDerDarstellungClick()
     showPropertiesDialog();
 }
 
-void TForm1::showPropertiesDialog() { /* the curve properties dialog: not built yet */ }
+void TForm1::showPropertiesDialog() { FormProp->showModal(); }
 
 void TForm1::mnShowButtonsClick() { FormResize(); }
 
@@ -472,10 +550,10 @@ void TForm1::mnSettingsClick()
         return;
     sbStart->setChecked(false);
     sbStartClick();
-    showSettingsDialog(SettingsPage::MCA);
+    showSettingsDialog(TFormSet::McaPage);
 }
 
-void TForm1::showSettingsDialog(SettingsPage) { /* the settings dialog: not built yet */ }
+void TForm1::showSettingsDialog(TFormSet::Page page) { FormSet->showOnPage(page); }
 
 // ---------------------------------------------------------------- Measurement
 
@@ -501,15 +579,12 @@ void TForm1::mnMesParamClick()
         return;
     sbStart->setChecked(false);
     sbStartClick();
-    showSettingsDialog(SettingsPage::Measurement);
+    showSettingsDialog(TFormSet::MeasurementPage);
 }
 
 void TForm1::mnStartAutoClick() { /* long-term series: not built yet */ }
 void TForm1::mnStopAutoClick() { /* long-term series: not built yet */ }
 
-void TForm1::sbStartClick() { /* acquisition: not built yet */ }
-void TForm1::sbResetSpectrumClick() { /* acquisition: not built yet */ }
-void TForm1::EndMeasurement() { measuring = false; }
 void TForm1::sbSpectrumClick() { /* pulse view: not built yet */ }
 void TForm1::sbOscilloscopeClick() { /* pulse view: not built yet */ }
 void TForm1::sbFreezeClick() { /* pulse view: not built yet */ }
@@ -571,9 +646,7 @@ void TForm1::mnHContentsClick()
 
 QString TForm1::aboutText() const
 {
-    const QString firmware = detectorVersion.isEmpty()
-                                 ? QStringLiteral("---")
-                                 : QStringLiteral("V") + detectorVersion + QStringLiteral(".0");
+    const QString firmware = connection_->aboutVersionText();
     return QStringLiteral("Quarvel\rMultichannel analyser for X-ray detectors\r\rVersion ") +
            QStringLiteral(QUARVEL_VERSION) + QStringLiteral("\rDetector firmware: ") + firmware;
 }
@@ -586,23 +659,11 @@ void TForm1::mnInfoClick()
 
 // ---------------------------------------------------------------- timers
 
-void TForm1::tmConnectTimer() { /* detector discovery: not built yet */ }
-void TForm1::tmUpdateTimer() { /* acquisition: not built yet */ }
-void TForm1::tmDrawTimer() { /* overlay drawing of the chart tools: not built yet */ }
+void TForm1::tmConnectTimer() { connection_->tmConnectTimer(); }
+void TForm1::tmDrawTimer() { Chart1->tmDrawTimer(); }
 void TForm1::tmAutoTimer() { /* long-term series: not built yet */ }
 
-void TForm1::tmCursorCoordTimer()
-{
-    QPoint p = Chart1->mapFromGlobal(QCursor::pos());
-    if (p.x() < 0 || p.y() < 0)
-        p = QPoint(0, 0);
-    else if (p.x() > Chart1->width() || p.y() > Chart1->height())
-        p = QPoint(Chart1->width(), Chart1->height());
-    const double x = Chart1->xAxis->pixelToCoord(p.x());
-    const double y = Chart1->yAxis->pixelToCoord(p.y());
-    setStatusText(1, QStringLiteral("X=") + formatFixed(x, 2, 6) + QStringLiteral("  Y=") +
-                         formatFixed(y, 2, 6));
-}
+void TForm1::tmCursorCoordTimer() { setStatusText(1, Chart1->tmCursorCoordTimer()); }
 
 // ---------------------------------------------------------------- shutdown
 
@@ -629,15 +690,16 @@ bool TForm1::FormClose()
     }
 
     EndMeasurement();
-    if (detectorConnected)
+    if (detectorConnected())
         closeDetector();
     if (!cancelled)
         saveSession();
     return !cancelled;
 }
 
-void TForm1::closeDetector() { /* detector link: not built yet */ }
-void TForm1::saveSession() { /* settings store: not built yet */ }
+void TForm1::closeDetector() { connection_->resetAndClose(); }
+
+void TForm1::saveSession() { FormSet->SaveSettings(files_->lastSessionPath()); }
 
 void TForm1::closeEvent(QCloseEvent* event)
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "display/zoom_history.h"
+#include "settings/mca_set.h"
 
 #include <QIcon>
 #include <QMainWindow>
@@ -18,24 +19,32 @@ class QFrame;
 
 namespace quarvel {
 
+class Acquisition;
 class ChartView;
 class Clock;
 class CurveStore;
+class DetectorConnection;
+class FtdiInterface;
 class Prompts;
+class SettingsStore;
+class TFormProp;
 struct EnergyCalibration;
 struct Settings;
 
-// What the main window is built from; tests hand in scripted prompts and a
-// manual clock.
+// What the main window is built from; tests hand in scripted prompts, a manual
+// clock, a driver of their own and a settings folder of their own.
 struct MainWindowDeps {
     Prompts& prompts;
     Clock& clock;
+    FtdiInterface& driver;
+    // Empty: the user's configuration folder.
+    QString settingsFolder = {};
 };
 
 // The main window: the chart, the button panels, the menus, the status bar and
 // the timers. Handlers carry the names of the components they serve and hand
 // the work to the core object of their subsystem.
-class TForm1 : public QMainWindow {
+class TForm1 : public QMainWindow, private SettingsHost {
     Q_OBJECT
 
 public:
@@ -46,18 +55,21 @@ public:
     bool toolsIdle = true;
     bool awaitingFirstPoint = true;
     bool spectrumView = true;
-    bool detectorConnected = false;
-    bool measuring = false;
     bool autoRunning = false;
     bool mergedOpen = false;
     bool showKMarkers = false;
     bool showLMarkers = false;
     int glyphPhase = 0;
-    QString detectorVersion; // empty while no version is known
     ZoomHistory zoomHistory;
     ZoomHistory pulseZoomHistory;
 
+    bool detectorConnected() const;
+    bool measuring() const;
+
     CurveStore& store() { return *store_; }
+    DetectorConnection& connection() { return *connection_; }
+    Acquisition& acquisition() { return *acquisition_; }
+    const SettingsStore& settingsFiles() const { return *files_; }
     Settings& settings() { return *settings_; }
     EnergyCalibration& calibration() { return *calibration_; }
     ChartView* chart() const { return Chart1; }
@@ -122,6 +134,7 @@ public:
     void sbTMClick();
     void sbFreezeClick();
 
+    void BeginMeasurement();
     void EndMeasurement();
 
     // Timer handlers.
@@ -131,8 +144,7 @@ public:
     void tmCursorCoordTimer();
     void tmAutoTimer();
 
-    enum class SettingsPage { MCA, Measurement };
-    void showSettingsDialog(SettingsPage page);
+    void showSettingsDialog(TFormSet::Page page);
     void showPropertiesDialog();
     QString axisDialogCaption(bool bottom) const;
     void openAxisDialog(bool bottom);
@@ -152,6 +164,8 @@ public:
 
     // --- components, named as the program names them
     ChartView* Chart1 = nullptr;
+    TFormSet* FormSet = nullptr;
+    TFormProp* FormProp = nullptr;
     QFrame* pnStart = nullptr;
     QFrame* pnReset = nullptr;
     QFrame* pnOsc = nullptr;
@@ -225,9 +239,21 @@ protected:
 
 private:
     void createComponents();
+    void createDialogs();
     void createMenus();
     void wireHandlers();
     void fillZoomHistoryFromAxes();
+    void applySession();
+    void startMeasurement();
+    void stopMeasurement();
+    void showWarning(const QString& text);
+
+    // SettingsHost
+    void runNewFile() override { mnNewFileClick(); }
+    void sessionReloaded() override { applySession(); }
+    void applyGrid(bool on) override;
+    void storeWindowState(Settings& s) override;
+    void repaintChart() override;
     QRect clientRect() const;
 
     Prompts& prompts_;
@@ -235,7 +261,11 @@ private:
     std::unique_ptr<Settings> settings_;
     std::unique_ptr<EnergyCalibration> calibration_;
     std::unique_ptr<CurveStore> store_;
+    std::unique_ptr<SettingsStore> files_;
+    std::unique_ptr<DetectorConnection> connection_;
+    std::unique_ptr<Acquisition> acquisition_;
     QWidget* client_ = nullptr;
+    QColor infoColor_ = Qt::yellow;
 };
 
 } // namespace quarvel

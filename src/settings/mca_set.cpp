@@ -200,7 +200,7 @@ int TFormSet::showOnPage(Page page)
         frame.moveCenter(s->availableGeometry().center());
         move(frame.topLeft());
     }
-    return exec();
+    return execHook_(*this);
 }
 
 int TFormSet::channelItem() const

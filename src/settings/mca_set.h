@@ -2,6 +2,8 @@
 
 #include <QDialog>
 
+#include <functional>
+
 class QButtonGroup;
 class QCheckBox;
 class QLabel;
@@ -58,8 +60,10 @@ public:
     TFormSet(Prompts& prompts, const SettingsStore& files, Settings& settings, CurveStore& store,
              EnergyCalibration& calibration, SettingsHost& host, QWidget* parent = nullptr);
 
-    // Shows the dialog modally on a page, centred on the screen.
+    // Shows the dialog modally on a page, centred on the screen. The exec hook
+    // runs the modal loop; tests replace it to work the controls without one.
     int showOnPage(Page page);
+    void setExecHook(std::function<int(TFormSet&)> hook) { execHook_ = std::move(hook); }
 
     // Saves everything to a settings file: window and axes from the host, the
     // rest from the shared values. For ".lastsession" at shutdown.
@@ -112,6 +116,7 @@ public slots:
     void reject() override;
 
 private:
+    std::function<int(TFormSet&)> execHook_ = [](TFormSet& form) { return form.exec(); };
     void buildControls();
     void connectLiveValues();
     void showDialogSettings();

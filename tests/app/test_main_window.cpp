@@ -2,8 +2,12 @@
 #include "app/clock.h"
 #include "app/mca_main.h"
 #include "app/prompts.h"
+#include "detector/connection.h"
+#include "settings/mca_init.h"
+#include "detector/simulator_driver.h"
 #include "display/chart_view.h"
 #include "spectra/curve_store.h"
+#include "spectra/mca_prop.h"
 
 #include <QAction>
 #include <QDir>
@@ -19,16 +23,25 @@ using namespace quarvel;
 
 namespace {
 
-// A main window on a manual clock with scripted prompts, its timers stopped so
-// that only the test drives it.
+// A main window on a manual clock with scripted prompts, the simulated
+// detector and a settings folder of its own, its timers stopped so that only
+// the test drives it. Modal dialogs return at once.
 struct Window {
     ScriptedPrompts prompts;
     ManualClock clock;
-    TForm1 form{{prompts, clock}};
+    QTemporaryDir settingsDir;
+    SimulatorDriver detector{clock, SimulatorConfig{}};
+    TForm1 form{{prompts, clock, detector, settingsDir.path() + QLatin1Char('/')}};
     QStringList opened;
+    int propertiesShown = 0;
 
     Window()
     {
+        form.FormProp->setExecHook([this](TFormProp&) {
+            ++propertiesShown;
+            return 0;
+        });
+        form.FormSet->setExecHook([](TFormSet&) { return 0; });
         for (QTimer* t : {&form.tmConnect, &form.tmUpdate, &form.tmDraw, &form.tmCursorCoord,
                           &form.tmAuto})
             t->stop();
@@ -36,12 +49,19 @@ struct Window {
             opened << path;
             return true;
         };
+        form.setWindowState(Qt::WindowNoState);
         form.resize(941, 460);
         form.show();
         form.FormResize();
     }
 
     void addCurve() { form.store().CreateNewSpectrum(QLatin1Char('N')); }
+    // One tick of the connection timer finds, opens and starts the detector.
+    void connect()
+    {
+        form.tmConnectTimer();
+        ASSERT_TRUE(form.detectorConnected());
+    }
 
 };
 
@@ -105,8 +125,9 @@ struct Command {
 TEST_F(MainWindowFixture, CommandsWaitWhileAChartToolWaitsForClicks)
 {
     const Command commands[] = {
+        // without a detector a start still creates its curve, then fails
         {"F9", false, [](auto& f) { f.form.FormKeyDown(Qt::Key_F9, Qt::NoModifier); },
-         [](auto& f) { return f.form.sbStart->isChecked(); }},
+         [](auto& f) { return f.form.store().HasRealCurves(); }},
         {"Alt+X", false, [](auto& f) { f.form.FormKeyDown(Qt::Key_X, Qt::AltModifier); },
          [](auto& f) { return !f.form.lastAxisDialogCaption.isEmpty(); }},
         {"Alt+Z", false, [](auto& f) { f.form.FormKeyDown(Qt::Key_Z, Qt::AltModifier); },
@@ -120,7 +141,7 @@ TEST_F(MainWindowFixture, CommandsWaitWhileAChartToolWaitsForClicks)
          },
          [](auto& f) { return !f.form.sbZoom->isChecked(); }},
         {"Start", false, [](auto& f) { f.form.mnStartClick(); },
-         [](auto& f) { return f.form.sbStart->isChecked(); }},
+         [](auto& f) { return f.form.store().HasRealCurves(); }},
         {"Info", false, [](auto& f) { f.form.mnInfoClick(); },
          [](auto& f) { return !f.prompts.shown().empty(); }},
         {"Contents", false, [](auto& f) { f.form.mnHContentsClick(); },
@@ -130,7 +151,7 @@ TEST_F(MainWindowFixture, CommandsWaitWhileAChartToolWaitsForClicks)
              f.addCurve();
              f.form.mnParameterDerDarstellungClick();
          },
-         [](auto& f) { return f.form.store().propCurve == 0; }},
+         [](auto& f) { return f.propertiesShown == 1; }},
         {"New", false,
          [](auto& f) {
              f.addCurve();
@@ -186,17 +207,25 @@ TEST_F(MainWindowFixture, ShutdownAnswers)
         bool closes;
     } cases[] = {{Answer::Yes, true}, {Answer::No, true}, {Answer::Cancel, false}};
     for (const auto& c : cases) {
-        ScriptedPrompts prompts;
-        ManualClock clock;
-        TForm1 form({prompts, clock});
-        form.store().CreateNewSpectrum(QLatin1Char('N'));
-        form.measuring = true;
-        prompts.answer(c.answer);
-        EXPECT_EQ(form.FormClose(), c.closes);
-        ASSERT_EQ(prompts.shown().size(), 1u);
-        EXPECT_EQ(prompts.shown()[0].text, QStringLiteral("Save results?"));
-        EXPECT_EQ(prompts.shown()[0].title, QStringLiteral("Quarvel Warning"));
-        EXPECT_FALSE(form.measuring) << "the measurement ends whatever the answer";
+        Window w;
+        w.connect();
+        w.form.mnStartClick();
+        ASSERT_TRUE(w.form.measuring());
+        w.prompts.answer(c.answer);
+        EXPECT_EQ(w.form.FormClose(), c.closes);
+        ASSERT_EQ(w.prompts.shown().size(), 1u);
+        EXPECT_EQ(w.prompts.shown()[0].text, QStringLiteral("Save results?"));
+        EXPECT_EQ(w.prompts.shown()[0].title, QStringLiteral("Quarvel Warning"));
+        EXPECT_FALSE(w.form.measuring()) << "the measurement ends whatever the answer";
+        EXPECT_EQ(QFileInfo::exists(w.form.settingsFiles().lastSessionPath()), c.closes)
+            << "the session is written unless the user cancelled";
+        if (!c.closes) {
+            // the device was closed; the link watch notices and connects again
+            w.form.tmConnectTimer();
+            w.form.tmConnectTimer();
+            EXPECT_TRUE(w.form.detectorConnected());
+            EXPECT_TRUE(w.form.sbStart->isEnabled());
+        }
     }
 }
 
@@ -229,7 +258,7 @@ TEST_F(MainWindowFixture, AboutBoxShowsTheDetectorFirmware)
 {
     form.mnInfoClick();
     EXPECT_TRUE(prompts.lastText().endsWith(QStringLiteral("Detector firmware: ---")));
-    form.detectorVersion = QStringLiteral("3");
+    connect();
     form.mnInfoClick();
     EXPECT_TRUE(prompts.lastText().endsWith(QStringLiteral("Detector firmware: V3.0")));
     EXPECT_TRUE(prompts.lastText().startsWith(QStringLiteral("Quarvel")));

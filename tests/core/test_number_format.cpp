@@ -13,6 +13,11 @@ struct FormatCase {
     const char* expected;
 };
 
+void PrintTo(const FormatCase& c, std::ostream* os)
+{
+    *os << c.value << " (" << c.decimals << " decimals, " << c.significant << " digits)";
+}
+
 class NumberFormat : public ::testing::TestWithParam<FormatCase> {};
 
 TEST_P(NumberFormat, ReducesToSignificantDigitsThenFixes)

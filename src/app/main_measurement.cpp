@@ -1,0 +1,232 @@
+// Starting, running and stopping a measurement: the window's side of the
+// acquisition. The counting itself is done by Acquisition.
+#include "app/mca_main.h"
+
+#include "app/prompts.h"
+#include "detector/acquisition.h"
+#include "detector/connection.h"
+#include "detector/link_messages.h"
+#include "display/chart_view.h"
+#include "settings/settings.h"
+#include "spectra/curve_store.h"
+#include "spectra/mca_prop.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QToolButton>
+
+namespace quarvel {
+
+namespace {
+
+// The number a slot holds, or `fallback` when the text is not an integer.
+int slotNumber(const CurveStore& store, int curve, int slot, bool* ok = nullptr)
+{
+    bool valid = false;
+    const int value = store.slot(curve, slot).trimmed().toInt(&valid);
+    if (ok)
+        *ok = valid;
+    return valid ? value : 0;
+}
+
+} // namespace
+
+void TForm1::sbStartClick()
+{
+    if (!toolsIdle) {
+        const QSignalBlocker block(sbStart);
+        sbStart->setChecked(!sbStart->isChecked());
+        return;
+    }
+    if (sbStart->isChecked())
+        startMeasurement();
+    else
+        stopMeasurement();
+}
+
+void TForm1::startMeasurement()
+{
+    tmConnect.stop();
+    CurveStore& store = *store_;
+    int elapsed = 0;
+    int preset = 0;
+    const int active = store.activeCurve;
+    if (active >= 0) {
+        preset = slotNumber(store, active, TFull);
+        elapsed = slotNumber(store, active, TElapsed);
+    }
+
+    bool resume = false;
+    if (elapsed < preset) {
+        resume = prompts_.question(QStringLiteral("Should measurement of ") + store.title(active) +
+                                       QStringLiteral(" be continued? ") +
+                                       QStringLiteral("You can choose \"No\" to create a new "
+                                                      "spectrum."),
+                                   QStringLiteral("Quarvel Info")) == Answer::Yes;
+    }
+    if (resume) {
+        acquisition_->elapsedSec = elapsed;
+    } else {
+        acquisition_->elapsedSec = 0;
+        if (store.NewMeasuredSpectrum() < 0) {
+            // The table is full; the store has said so.
+            EndMeasurement();
+            return;
+        }
+        FormProp->setElapsedText(QStringLiteral("0"));
+        setStatusText(0, {});
+    }
+
+    if (!(settings_->DirectStart && settings_->TFull_Default > 0)) {
+        store.propCurve = store.activeCurve;
+        FormProp->setStartMode(true);
+        FormProp->showModal();
+        // The curve may have been deleted in the dialog; then there is nothing
+        // to count into.
+        if (store.activeCurve < 0 || !store.HasRealCurves()) {
+            EndMeasurement();
+            return;
+        }
+    }
+    BeginMeasurement();
+}
+
+void TForm1::stopMeasurement()
+{
+    if (!spectrumView) {
+        sbSpectrum->setChecked(true);
+        sbSpectrumClick();
+    }
+    EndMeasurement();
+    sbStart->setIcon(startGlyphs[0]);
+}
+
+void TForm1::BeginMeasurement()
+{
+    for (QToolButton* b : {sbFit, sbMath, sbIntegral, sbDistance, sbBLine})
+        b->setEnabled(false);
+    tmDraw.setInterval(200);
+    sbSpectrum->setEnabled(true);
+    sbOscilloscope->setEnabled(true);
+
+    if (!connection_->hasDevice() ||
+        !acquisition_->Begin(connection_->driver(), connection_->deviceHandle())) {
+        prompts_.message(linkMessage(LinkError::E13));
+        sbStart->setChecked(false);
+        EndMeasurement();
+        return;
+    }
+    tmUpdate.start();
+    glyphPhase = 1;
+}
+
+void TForm1::EndMeasurement()
+{
+    for (QToolButton* b : {sbFit, sbMath, sbIntegral, sbDistance, sbBLine})
+        b->setEnabled(true);
+    tmDraw.setInterval(50);
+    sbSpectrum->setEnabled(false);
+    sbOscilloscope->setEnabled(false);
+    if (sbStart->isChecked())
+        sbStart->setChecked(false);
+    if (acquisition_->running()) {
+        tmUpdate.stop();
+        acquisition_->End();
+    }
+    tmConnect.start();
+    pnInfo->hide();
+}
+
+void TForm1::showWarning(const QString& text)
+{
+    infoColor_ = infoColor_ == QColor(Qt::red) ? QColor(Qt::yellow) : QColor(Qt::red);
+    QPalette pal = pnInfo->palette();
+    pal.setColor(QPalette::WindowText, infoColor_);
+    pnInfo->setPalette(pal);
+    pnInfo->setText(text);
+    pnInfo->show();
+    pnInfo->raise();
+}
+
+void TForm1::tmUpdateTimer()
+{
+    if (!acquisition_->running())
+        return;
+    CurveStore& store = *store_;
+    Acquisition& acq = *acquisition_;
+    const int interval = tmUpdate.interval();
+
+    const Acquisition::Poll poll =
+        acq.readAndSort(connection_->driver(), connection_->deviceHandle(),
+                        settings_->EfficiencyCorr);
+    if (poll.linkLost) {
+        sbSpectrum->setChecked(true);
+        sbSpectrumClick();
+        sbStart->setChecked(false);
+        sbStartClick();
+        prompts_.message(linkLostMessage());
+    }
+
+    const DetectorWarning warning = acq.warningFor(poll.tally, interval);
+    if (warning == DetectorWarning::None)
+        pnInfo->hide();
+    else
+        showWarning(Acquisition::warningText(warning));
+
+    if (acq.advanceTime(interval))
+        Chart1->repaintChart();
+
+    const int active = store.activeCurve;
+    const bool dialogOnActive = active >= 0 && store.propCurve == active;
+    if (dialogOnActive)
+        FormProp->setElapsedText(QString::number(acq.elapsedSec));
+
+    int preset = settings_->TFull_Default;
+    bool valid = false;
+    if (dialogOnActive) {
+        preset = FormProp->durationText().trimmed().toInt(&valid);
+        if (!valid) {
+            preset = settings_->TFull_Default;
+            FormProp->eTFull->setText(QString::number(preset));
+        }
+    } else if (active >= 0) {
+        preset = slotNumber(store, active, TFull, &valid);
+        if (!valid) {
+            preset = settings_->TFull_Default;
+            store.setSlot(active, TFull, QString::number(preset));
+        }
+    }
+
+    const QString name = active >= 0 ? store.title(active) : QString();
+    setStatusText(0, acq.finishPoll(name, preset, poll.tally, interval));
+
+    if (acq.presetReached(preset)) {
+        EndMeasurement();
+        const QString note = acq.deadTimeNote();
+        if (active >= 0 && active < store.count()) {
+            store.setSlot(active, Comment,
+                          store.slot(active, Comment) + QLatin1Char(' ') + note);
+            store.setSlot(active, TFull, QString::number(acq.elapsedSec));
+        }
+        if (dialogOnActive) {
+            FormProp->mComment->appendPlainText(note);
+            FormProp->eTFull->setText(QString::number(acq.elapsedSec));
+        }
+        Chart1->repaintChart();
+    }
+
+    if (sbStart->isChecked())
+        sbStart->setIcon(startGlyphs[static_cast<std::size_t>(glyphPhase % 8)]);
+    glyphPhase = glyphPhase >= 255 ? 0 : glyphPhase + 1;
+}
+
+void TForm1::sbResetSpectrumClick()
+{
+    if (!sbStart->isChecked() || !toolsIdle || !spectrumView || !acquisition_->running())
+        return;
+    acquisition_->resetSpectrum();
+    Chart1->repaintChart();
+}
+
+} // namespace quarvel
