@@ -4,10 +4,11 @@ namespace quarvel::cli {
 
 Command simulateCommand();
 Command captureCommand();
+Command histogramCommand();
 
 std::vector<Command> commands()
 {
-    return {simulateCommand(), captureCommand()};
+    return {simulateCommand(), captureCommand(), histogramCommand()};
 }
 
 } // namespace quarvel::cli
