@@ -615,8 +615,6 @@ void TForm1::mnMathClick() { sbMathClick(); }
 void TForm1::sbMathClick() { /* spectrum calculator: not built yet */ }
 void TForm1::mnAveragingClick() { /* averaging: not built yet */ }
 void TForm1::mnDetResponseClick() { /* detector response curve: not built yet */ }
-void TForm1::sbZPrevClick() { /* zoom history: not built yet */ }
-void TForm1::sbZAllClick() { /* zoom: not built yet */ }
 void TForm1::sbZoomClick() { /* zoom window: not built yet */ }
 
 // ---------------------------------------------------------------- Help

@@ -243,6 +243,9 @@ private:
     void createMenus();
     void wireHandlers();
     void fillZoomHistoryFromAxes();
+    ZoomHistory& currentZoomHistory();
+    void RecordAxesInSlot0();
+    void ApplyZoomSlot0();
     void applySession();
     void startMeasurement();
     void stopMeasurement();

@@ -278,3 +278,27 @@ TEST_F(MainWindowFixture, HelpOpensThePageRelativeToTheWorkingFolder)
     ASSERT_EQ(opened.size(), 1);
     EXPECT_EQ(opened[0], QFileInfo(page.fileName()).canonicalFilePath());
 }
+
+TEST_F(MainWindowFixture, ZoomAllSpansTheDataFromZeroAndZoomPreviousStepsBack)
+{
+    form.calibration().calAsE = false;
+    addCurve();
+    form.store().setY(0, 99, 250.0); // channel 100
+    const QCPRange before = form.Chart1->yAxis->range();
+
+    form.FormKeyDown(Qt::Key_A, Qt::AltModifier);
+    form.Chart1->repaintNow();
+    EXPECT_DOUBLE_EQ(form.Chart1->xAxis->range().lower, 0.0);
+    EXPECT_GE(form.Chart1->xAxis->range().upper, 1024.0);
+    EXPECT_DOUBLE_EQ(form.Chart1->yAxis->range().lower, 0.0);
+    EXPECT_GE(form.Chart1->yAxis->range().upper, 250.0);
+    EXPECT_LT(form.Chart1->yAxis->range().upper, 1000.0);
+
+    form.sbZPrevClick();
+    EXPECT_EQ(form.Chart1->yAxis->range(), before);
+
+    // all counts zero: the left axis becomes 0 to 1
+    form.store().setY(0, 99, 0.0);
+    form.sbZAllClick();
+    EXPECT_DOUBLE_EQ(form.Chart1->yAxis->range().upper, 1.0);
+}
