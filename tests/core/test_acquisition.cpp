@@ -293,6 +293,15 @@ TEST_F(AcquisitionFixture, StatusLineAndDeadTimeNote)
     acq.elapsedSec = 0; // stopped before the first poll: no division by zero
     acq.totalDeadTime = 0;
     EXPECT_EQ(acq.deadTimeNote(), QStringLiteral("Dead Time=0.0 s; (0.0 %)"));
+
+    // Ten hours at a quarter dead time pass 2^31 microseconds of dead time.
+    SortTally busy;
+    busy.tickDeadTime = 250'000;
+    for (int s = 0; s < 36000; ++s) {
+        acq.advanceTime(1000);
+        acq.finishPoll(QStringLiteral("N1"), 36000, busy, 1000);
+    }
+    EXPECT_EQ(acq.deadTimeNote(), QStringLiteral("Dead Time=9000.0 s; (25.0 %)"));
 }
 
 TEST_F(AcquisitionFixture, RepaintEveryRedrawInterval)
