@@ -4,14 +4,20 @@
 
 namespace quarvel {
 
-SystemClock::SystemClock() { timer_.start(); }
+SystemClock::SystemClock()
+{
+    timer_.start();
+}
 
 std::uint32_t SystemClock::tickCount() const
 {
     return static_cast<std::uint32_t>(timer_.elapsed());
 }
 
-QDateTime SystemClock::now() const { return QDateTime::currentDateTime(); }
+QDateTime SystemClock::now() const
+{
+    return QDateTime::currentDateTime();
+}
 
 void SystemClock::wait(std::uint32_t ms)
 {

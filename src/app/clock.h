@@ -42,13 +42,16 @@ class ManualClock final : public Clock {
 public:
     explicit ManualClock(std::uint32_t startTick = 0,
                          QDateTime start = QDateTime(QDate(2026, 1, 1), QTime(12, 0)))
-        : tick_(startTick), start_(std::move(start)) {}
+        : tick_(startTick), start_(std::move(start))
+    {
+    }
 
     std::uint32_t tickCount() const override { return tick_; }
     QDateTime now() const override { return start_.addMSecs(elapsed_); }
     void wait(std::uint32_t ms) override { advance(ms); }
 
-    void advance(std::uint32_t ms) {
+    void advance(std::uint32_t ms)
+    {
         tick_ += ms;
         elapsed_ += ms;
     }

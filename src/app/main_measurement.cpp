@@ -157,9 +157,8 @@ void TForm1::tmUpdateTimer()
     Acquisition& acq = *acquisition_;
     const int interval = tmUpdate.interval();
 
-    const Acquisition::Poll poll =
-        acq.readAndSort(connection_->driver(), connection_->deviceHandle(),
-                        settings_->EfficiencyCorr);
+    const Acquisition::Poll poll = acq.readAndSort(
+        connection_->driver(), connection_->deviceHandle(), settings_->EfficiencyCorr);
     if (poll.linkLost) {
         sbSpectrum->setChecked(true);
         sbSpectrumClick();
@@ -205,8 +204,7 @@ void TForm1::tmUpdateTimer()
         EndMeasurement();
         const QString note = acq.deadTimeNote();
         if (active >= 0 && active < store.count()) {
-            store.setSlot(active, Comment,
-                          store.slot(active, Comment) + QLatin1Char(' ') + note);
+            store.setSlot(active, Comment, store.slot(active, Comment) + QLatin1Char(' ') + note);
             store.setSlot(active, TFull, QString::number(acq.elapsedSec));
         }
         if (dialogOnActive) {

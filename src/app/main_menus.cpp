@@ -8,8 +8,7 @@ namespace quarvel {
 
 namespace {
 
-QAction* item(QMenu* menu, const char* name, const QString& caption,
-              const QKeySequence& key = {})
+QAction* item(QMenu* menu, const char* name, const QString& caption, const QKeySequence& key = {})
 {
     QAction* a = menu->addAction(caption);
     a->setObjectName(QString::fromLatin1(name));

@@ -4,9 +4,9 @@
 #include "app/clock.h"
 #include "app/glyphs.h"
 #include "app/prompts.h"
-#include "display/chart_view.h"
 #include "detector/acquisition.h"
 #include "detector/connection.h"
+#include "display/chart_view.h"
 #include "settings/mca_init.h"
 #include "settings/settings.h"
 #include "settings/window_placement.h"
@@ -39,11 +39,8 @@ const QString WindowCaption = QStringLiteral("Quarvel     ");
 } // namespace
 
 TForm1::TForm1(MainWindowDeps deps, QWidget* parent)
-    : QMainWindow(parent),
-      prompts_(deps.prompts),
-      clock_(deps.clock),
-      settings_(std::make_unique<Settings>()),
-      calibration_(std::make_unique<EnergyCalibration>()),
+    : QMainWindow(parent), prompts_(deps.prompts), clock_(deps.clock),
+      settings_(std::make_unique<Settings>()), calibration_(std::make_unique<EnergyCalibration>()),
       store_(std::make_unique<CurveStore>(prompts_, *settings_, *calibration_)),
       files_(std::make_unique<SettingsStore>(deps.settingsFolder.isEmpty()
                                                  ? SettingsStore::FindSettingsFolder()
@@ -65,15 +62,14 @@ TForm1::TForm1(MainWindowDeps deps, QWidget* parent)
 void TForm1::createDialogs()
 {
     FormSet = new TFormSet(prompts_, *files_, *settings_, *store_, *calibration_, *this, this);
-    FormProp = new TFormProp(*store_, prompts_,
-                             PropEnvironment{[this] { return measuring(); },
-                                             [this] { return toolsIdle; }},
-                             this);
+    FormProp = new TFormProp(
+        *store_, prompts_,
+        PropEnvironment{[this] { return measuring(); }, [this] { return toolsIdle; }}, this);
     connect(Chart1, &ChartView::legendClicked, this,
             [this](Qt::MouseButton button, Qt::KeyboardModifiers modifiers, QPoint pos,
                    bool doubleClick) {
-                FormProp->Chart1ClickLegend(button, modifiers, pos, doubleClick,
-                                            Chart1->legendTop, Chart1->legendItemHeight);
+                FormProp->Chart1ClickLegend(button, modifiers, pos, doubleClick, Chart1->legendTop,
+                                            Chart1->legendItemHeight);
             });
 }
 
@@ -112,13 +108,15 @@ void TForm1::createComponents()
     };
 
     pnStart = panel("pnStart");
-    sbStart = button(pnStart, "sbStart", Glyph::Start, QStringLiteral("Start/Stop Measurement"), true);
+    sbStart =
+        button(pnStart, "sbStart", Glyph::Start, QStringLiteral("Start/Stop Measurement"), true);
     sbStart->setEnabled(false);
     pnReset = panel("pnReset");
     sbResetSpectrum =
         button(pnReset, "sbResetSpectrum", Glyph::Reset, QStringLiteral("Reset Spectrum"), false);
     pnOsc = panel("pnOsc");
-    sbSpectrum = button(pnOsc, "sbSpectrum", Glyph::Spectrum, QStringLiteral("Show Spectrum"), true);
+    sbSpectrum =
+        button(pnOsc, "sbSpectrum", Glyph::Spectrum, QStringLiteral("Show Spectrum"), true);
     sbOscilloscope =
         button(pnOsc, "sbOscilloscope", Glyph::Pulses, QStringLiteral("Show Pulses"), true);
     sbSpectrum->setAutoExclusive(true);
@@ -132,14 +130,17 @@ void TForm1::createComponents()
     sbE->setAutoExclusive(true);
     sbN->setAutoExclusive(true);
     pnZoom = panel("pnZoom");
-    sbZPrev = button(pnZoom, "sbZPrev", Glyph::ZoomPrevious, QStringLiteral("Zoom Previous"), false);
+    sbZPrev =
+        button(pnZoom, "sbZPrev", Glyph::ZoomPrevious, QStringLiteral("Zoom Previous"), false);
     sbZAll = button(pnZoom, "sbZAll", Glyph::ZoomAll, QStringLiteral("Zoom All"), false);
     sbZoom = button(pnZoom, "sbZoom", Glyph::ZoomWindow, QStringLiteral("Zoom Window"), true);
     pnTools = panel("pnTools");
     sbFit = button(pnTools, "sbFit", Glyph::Fit, QStringLiteral("Gauss-Fit"), true);
-    sbMath = button(pnTools, "sbMath", Glyph::Calculator, QStringLiteral("Spectrum Calculator"), false);
+    sbMath =
+        button(pnTools, "sbMath", Glyph::Calculator, QStringLiteral("Spectrum Calculator"), false);
     sbIntegral = button(pnTools, "sbIntegral", Glyph::Integral, QStringLiteral("Integral"), true);
-    sbBLine = button(pnTools, "sbBLine", Glyph::Baseline, QStringLiteral("Baseline Correction"), true);
+    sbBLine =
+        button(pnTools, "sbBLine", Glyph::Baseline, QStringLiteral("Baseline Correction"), true);
     sbDistance = button(pnTools, "sbDistance", Glyph::Distance, QStringLiteral("Distance"), true);
     sbTM = button(pnTools, "sbTM", Glyph::Table, QStringLiteral("Mendeleev Table"), false);
 
@@ -152,8 +153,8 @@ void TForm1::createComponents()
     }
 
     pnFreeze = panel("pnFreeze");
-    sbFreeze = button(pnFreeze, "sbFreeze", Glyph::Freeze, QStringLiteral("Freeze current picture"),
-                      true);
+    sbFreeze =
+        button(pnFreeze, "sbFreeze", Glyph::Freeze, QStringLiteral("Freeze current picture"), true);
     pnFreeze->adjustSize();
 
     pnInfo = new QLabel(client_);
@@ -320,13 +321,25 @@ void TForm1::storeWindowState(Settings& s)
     s.log = Chart1->leftLogarithmic();
 }
 
-void TForm1::repaintChart() { Chart1->repaintChart(); }
+void TForm1::repaintChart()
+{
+    Chart1->repaintChart();
+}
 
-bool TForm1::detectorConnected() const { return connection_->detectorConnected(); }
+bool TForm1::detectorConnected() const
+{
+    return connection_->detectorConnected();
+}
 
-bool TForm1::measuring() const { return acquisition_->running(); }
+bool TForm1::measuring() const
+{
+    return acquisition_->running();
+}
 
-QRect TForm1::clientRect() const { return client_->rect(); }
+QRect TForm1::clientRect() const
+{
+    return client_->rect();
+}
 
 void TForm1::FormResize()
 {
@@ -499,13 +512,26 @@ int TForm1::chosenChannelCount() const
     return FormSet ? channelCountOf(FormSet->channelItem()) : store_->chanNum;
 }
 
-void TForm1::mnOpenClick() { /* spectrum files: not built yet */ }
-void TForm1::mnSaveSameNameClick() { /* spectrum files: not built yet */ }
-void TForm1::mnSaveClick() { /* spectrum files: not built yet */ }
-void TForm1::mnPrintClick() { /* printing: not built yet */ }
-void TForm1::mnExportPageClick() { /* picture export: not built yet */ }
+void TForm1::mnOpenClick()
+{ /* spectrum files: not built yet */
+}
+void TForm1::mnSaveSameNameClick()
+{ /* spectrum files: not built yet */
+}
+void TForm1::mnSaveClick()
+{ /* spectrum files: not built yet */
+}
+void TForm1::mnPrintClick()
+{ /* printing: not built yet */
+}
+void TForm1::mnExportPageClick()
+{ /* picture export: not built yet */
+}
 
-void TForm1::mnExitClick() { close(); }
+void TForm1::mnExitClick()
+{
+    close();
+}
 
 // ---------------------------------------------------------------- View
 
@@ -515,8 +541,14 @@ void TForm1::mnZoomFensterClick()
         sbZoom->setChecked(true);
 }
 
-void TForm1::mnZoomVorherClick() { sbZPrevClick(); }
-void TForm1::mnZoomAllesClick() { sbZAllClick(); }
+void TForm1::mnZoomVorherClick()
+{
+    sbZPrevClick();
+}
+void TForm1::mnZoomAllesClick()
+{
+    sbZAllClick();
+}
 
 void TForm1::mnSpectrumClick()
 {
@@ -540,9 +572,15 @@ void TForm1::mnParameterDerDarstellungClick()
     showPropertiesDialog();
 }
 
-void TForm1::showPropertiesDialog() { FormProp->showModal(); }
+void TForm1::showPropertiesDialog()
+{
+    FormProp->showModal();
+}
 
-void TForm1::mnShowButtonsClick() { FormResize(); }
+void TForm1::mnShowButtonsClick()
+{
+    FormResize();
+}
 
 void TForm1::mnSettingsClick()
 {
@@ -553,7 +591,10 @@ void TForm1::mnSettingsClick()
     showSettingsDialog(TFormSet::McaPage);
 }
 
-void TForm1::showSettingsDialog(TFormSet::Page page) { FormSet->showOnPage(page); }
+void TForm1::showSettingsDialog(TFormSet::Page page)
+{
+    FormSet->showOnPage(page);
+}
 
 // ---------------------------------------------------------------- Measurement
 
@@ -582,19 +623,39 @@ void TForm1::mnMesParamClick()
     showSettingsDialog(TFormSet::MeasurementPage);
 }
 
-void TForm1::mnStartAutoClick() { /* long-term series: not built yet */ }
-void TForm1::mnStopAutoClick() { /* long-term series: not built yet */ }
+void TForm1::mnStartAutoClick()
+{ /* long-term series: not built yet */
+}
+void TForm1::mnStopAutoClick()
+{ /* long-term series: not built yet */
+}
 
-void TForm1::sbSpectrumClick() { /* pulse view: not built yet */ }
-void TForm1::sbOscilloscopeClick() { /* pulse view: not built yet */ }
-void TForm1::sbFreezeClick() { /* pulse view: not built yet */ }
+void TForm1::sbSpectrumClick()
+{ /* pulse view: not built yet */
+}
+void TForm1::sbOscilloscopeClick()
+{ /* pulse view: not built yet */
+}
+void TForm1::sbFreezeClick()
+{ /* pulse view: not built yet */
+}
 
 // ---------------------------------------------------------------- Tools
 
-void TForm1::mnNToEClick() { /* energy calibration: not built yet */ }
-void TForm1::mnEToNClick() { /* energy calibration: not built yet */ }
-void TForm1::sbEClick() { mnNToEClick(); }
-void TForm1::sbNClick() { mnEToNClick(); }
+void TForm1::mnNToEClick()
+{ /* energy calibration: not built yet */
+}
+void TForm1::mnEToNClick()
+{ /* energy calibration: not built yet */
+}
+void TForm1::sbEClick()
+{
+    mnNToEClick();
+}
+void TForm1::sbNClick()
+{
+    mnEToNClick();
+}
 
 void TForm1::mnMTabelleClick()
 {
@@ -602,20 +663,49 @@ void TForm1::mnMTabelleClick()
         sbTMClick();
 }
 
-void TForm1::sbTMClick() { /* element table: not built yet */ }
-void TForm1::mnGaussFitClick() { /* chart tools: not built yet */ }
-void TForm1::mnIntegralClick() { /* chart tools: not built yet */ }
-void TForm1::mnBaselineClick() { /* chart tools: not built yet */ }
-void TForm1::mnDistanceClick() { /* chart tools: not built yet */ }
-void TForm1::sbFitClick() { /* chart tools: not built yet */ }
-void TForm1::sbIntegralClick() { /* chart tools: not built yet */ }
-void TForm1::sbBLineClick() { /* chart tools: not built yet */ }
-void TForm1::sbDistanceClick() { /* chart tools: not built yet */ }
-void TForm1::mnMathClick() { sbMathClick(); }
-void TForm1::sbMathClick() { /* spectrum calculator: not built yet */ }
-void TForm1::mnAveragingClick() { /* averaging: not built yet */ }
-void TForm1::mnDetResponseClick() { /* detector response curve: not built yet */ }
-void TForm1::sbZoomClick() { /* zoom window: not built yet */ }
+void TForm1::sbTMClick()
+{ /* element table: not built yet */
+}
+void TForm1::mnGaussFitClick()
+{ /* chart tools: not built yet */
+}
+void TForm1::mnIntegralClick()
+{ /* chart tools: not built yet */
+}
+void TForm1::mnBaselineClick()
+{ /* chart tools: not built yet */
+}
+void TForm1::mnDistanceClick()
+{ /* chart tools: not built yet */
+}
+void TForm1::sbFitClick()
+{ /* chart tools: not built yet */
+}
+void TForm1::sbIntegralClick()
+{ /* chart tools: not built yet */
+}
+void TForm1::sbBLineClick()
+{ /* chart tools: not built yet */
+}
+void TForm1::sbDistanceClick()
+{ /* chart tools: not built yet */
+}
+void TForm1::mnMathClick()
+{
+    sbMathClick();
+}
+void TForm1::sbMathClick()
+{ /* spectrum calculator: not built yet */
+}
+void TForm1::mnAveragingClick()
+{ /* averaging: not built yet */
+}
+void TForm1::mnDetResponseClick()
+{ /* detector response curve: not built yet */
+}
+void TForm1::sbZoomClick()
+{ /* zoom window: not built yet */
+}
 
 // ---------------------------------------------------------------- Help
 
@@ -657,11 +747,22 @@ void TForm1::mnInfoClick()
 
 // ---------------------------------------------------------------- timers
 
-void TForm1::tmConnectTimer() { connection_->tmConnectTimer(); }
-void TForm1::tmDrawTimer() { Chart1->tmDrawTimer(); }
-void TForm1::tmAutoTimer() { /* long-term series: not built yet */ }
+void TForm1::tmConnectTimer()
+{
+    connection_->tmConnectTimer();
+}
+void TForm1::tmDrawTimer()
+{
+    Chart1->tmDrawTimer();
+}
+void TForm1::tmAutoTimer()
+{ /* long-term series: not built yet */
+}
 
-void TForm1::tmCursorCoordTimer() { setStatusText(1, Chart1->tmCursorCoordTimer()); }
+void TForm1::tmCursorCoordTimer()
+{
+    setStatusText(1, Chart1->tmCursorCoordTimer());
+}
 
 // ---------------------------------------------------------------- shutdown
 
@@ -674,7 +775,8 @@ bool TForm1::FormClose()
 
     bool cancelled = false;
     if (store_->dataChanged) {
-        switch (prompts_.question(QStringLiteral("Save results?"), QStringLiteral("Quarvel Warning"),
+        switch (prompts_.question(QStringLiteral("Save results?"),
+                                  QStringLiteral("Quarvel Warning"),
                                   QuestionButtons::YesNoCancel)) {
         case Answer::Cancel:
             cancelled = true;
@@ -695,9 +797,15 @@ bool TForm1::FormClose()
     return !cancelled;
 }
 
-void TForm1::closeDetector() { connection_->resetAndClose(); }
+void TForm1::closeDetector()
+{
+    connection_->resetAndClose();
+}
 
-void TForm1::saveSession() { FormSet->SaveSettings(files_->lastSessionPath()); }
+void TForm1::saveSession()
+{
+    FormSet->SaveSettings(files_->lastSessionPath());
+}
 
 void TForm1::closeEvent(QCloseEvent* event)
 {

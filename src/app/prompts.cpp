@@ -12,8 +12,7 @@ void ScriptedPrompts::error(const QString& text, const QString& title)
     shown_.push_back({QStringLiteral("error"), title, text});
 }
 
-Answer ScriptedPrompts::question(const QString& text, const QString& title,
-                                 QuestionButtons buttons)
+Answer ScriptedPrompts::question(const QString& text, const QString& title, QuestionButtons buttons)
 {
     shown_.push_back({QStringLiteral("question"), title, text});
     if (answers_.empty()) {

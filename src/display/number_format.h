@@ -10,7 +10,6 @@ namespace quarvel {
 // `decimals` digits after the locale's decimal separator. A value whose integer
 // part needs more than `significant` digits is written in exponent form.
 // No group separators are written.
-QString formatFixed(double value, int decimals, int significant,
-                    const QLocale& locale = QLocale());
+QString formatFixed(double value, int decimals, int significant, const QLocale& locale = QLocale());
 
 } // namespace quarvel

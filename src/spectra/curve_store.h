@@ -114,7 +114,10 @@ public:
     QString slot(int index, int n) const;
     void setSlot(int index, int n, const QString& text);
 
-    double y(int index, int point) const { return curve(index).y.at(static_cast<std::size_t>(point)); }
+    double y(int index, int point) const
+    {
+        return curve(index).y.at(static_cast<std::size_t>(point));
+    }
     void setY(int index, int point, double value);
     void addY(int index, int point, double value);
     // Tells views that points of a curve were written through pointsOf().

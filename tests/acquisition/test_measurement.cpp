@@ -105,8 +105,8 @@ TEST_F(Measurement, RunsToThePresetAndShowsTheIronLines)
     EXPECT_TRUE(form.tmConnect.isActive());
     EXPECT_EQ(slot(TElapsed), QStringLiteral("300"));
     EXPECT_EQ(slot(TFull), QStringLiteral("300"));
-    EXPECT_TRUE(slot(Comment).startsWith(
-        QStringLiteral("Measurement started at 9:5:7 on 3.2.2013; ")))
+    EXPECT_TRUE(
+        slot(Comment).startsWith(QStringLiteral("Measurement started at 9:5:7 on 3.2.2013; ")))
         << slot(Comment).toStdString();
     EXPECT_TRUE(slot(Comment).contains(QStringLiteral("  Dead Time=")));
     EXPECT_TRUE(slot(Comment).endsWith(QStringLiteral(" %)")));
@@ -172,7 +172,8 @@ TEST_F(Measurement, WarningsBlinkWithTheirPriority)
     detector.detector().setOverload(true);
     poll();
     EXPECT_FALSE(form.pnInfo->isHidden());
-    EXPECT_EQ(form.pnInfo->text(), QStringLiteral("Ambient temperature or X-Ray load is too high!"));
+    EXPECT_EQ(form.pnInfo->text(),
+              QStringLiteral("Ambient temperature or X-Ray load is too high!"));
     const QColor first = form.pnInfo->palette().color(QPalette::WindowText);
     poll();
     EXPECT_NE(form.pnInfo->palette().color(QPalette::WindowText), first) << "it blinks";

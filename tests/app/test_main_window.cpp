@@ -3,9 +3,9 @@
 #include "app/mca_main.h"
 #include "app/prompts.h"
 #include "detector/connection.h"
-#include "settings/mca_init.h"
 #include "detector/simulator_driver.h"
 #include "display/chart_view.h"
+#include "settings/mca_init.h"
 #include "spectra/curve_store.h"
 #include "spectra/mca_prop.h"
 
@@ -42,8 +42,8 @@ struct Window {
             return 0;
         });
         form.FormSet->setExecHook([](TFormSet&) { return 0; });
-        for (QTimer* t : {&form.tmConnect, &form.tmUpdate, &form.tmDraw, &form.tmCursorCoord,
-                          &form.tmAuto})
+        for (QTimer* t :
+             {&form.tmConnect, &form.tmUpdate, &form.tmDraw, &form.tmCursorCoord, &form.tmAuto})
             t->stop();
         form.openDocument = [this](const QString& path) {
             opened << path;
@@ -62,7 +62,6 @@ struct Window {
         form.tmConnectTimer();
         ASSERT_TRUE(form.detectorConnected());
     }
-
 };
 
 struct MainWindowFixture : ::testing::Test, Window {
@@ -98,14 +97,16 @@ TEST_F(MainWindowFixture, ShowButtonsLaysTheChartOutUnderOrOverThePanels)
     EXPECT_EQ(form.Chart1->geometry().top(), 45);
     EXPECT_EQ(form.Chart1->width(), form.centralWidget()->width());
     EXPECT_EQ(form.Chart1->height(), clientHeight - 45);
-    for (QFrame* p : {form.pnStart, form.pnReset, form.pnOsc, form.pnE_cal, form.pnZoom, form.pnTools})
+    for (QFrame* p :
+         {form.pnStart, form.pnReset, form.pnOsc, form.pnE_cal, form.pnZoom, form.pnTools})
         EXPECT_GT(stackIndex(p), stackIndex(form.Chart1)) << p->objectName().toStdString();
 
     form.mnShowButtons->trigger();
     EXPECT_FALSE(form.mnShowButtons->isChecked());
     EXPECT_EQ(form.Chart1->geometry().top(), 0);
     EXPECT_EQ(form.Chart1->height(), clientHeight);
-    for (QFrame* p : {form.pnStart, form.pnReset, form.pnOsc, form.pnE_cal, form.pnZoom, form.pnTools})
+    for (QFrame* p :
+         {form.pnStart, form.pnReset, form.pnOsc, form.pnE_cal, form.pnZoom, form.pnTools})
         EXPECT_LT(stackIndex(p), stackIndex(form.Chart1)) << p->objectName().toStdString();
 
     form.mnShowButtons->trigger();

@@ -56,8 +56,8 @@ TEST_F(StoreFixture, MeasuredTitlesSkipTitlesInUseAndNeverGoBack)
     store.nCounter = 2;
     for (int i = 0; i < 3; ++i)
         store.CreateNewSpectrum(QLatin1Char('N'));
-    EXPECT_EQ(titles().mid(2), (QStringList{QStringLiteral("N3"), QStringLiteral("N4"),
-                                            QStringLiteral("N6")}));
+    EXPECT_EQ(titles().mid(2),
+              (QStringList{QStringLiteral("N3"), QStringLiteral("N4"), QStringLiteral("N6")}));
 }
 
 TEST_F(StoreFixture, TitlesAndColoursByKind)
@@ -65,8 +65,8 @@ TEST_F(StoreFixture, TitlesAndColoursByKind)
     const struct {
         char kind;
         const char* title;
-    } kinds[] = {{'N', "N1"}, {'F', "Fit1"}, {'M', "Math1"}, {'A', "Av1"}, {'Z', ""}, {'N', "N2"},
-                 {'N', "N3"}};
+    } kinds[] = {{'N', "N1"}, {'F', "Fit1"}, {'M', "Math1"}, {'A', "Av1"},
+                 {'Z', ""},   {'N', "N2"},   {'N', "N3"}};
     for (const auto& k : kinds) {
         store.CreateNewSpectrum(QLatin1Char(k.kind));
         EXPECT_EQ(store.activeCurve, store.count() - 1); // whatever the kind
@@ -101,8 +101,8 @@ TEST_F(StoreFixture, TemporaryComponentsAreDroppedBeforeTheNextCurve)
     store.fitTempShown = true;
 
     store.CreateNewSpectrum(QLatin1Char('N'));
-    EXPECT_EQ(titles(), (QStringList{QStringLiteral("N1"), QStringLiteral("Fit1"),
-                                     QStringLiteral("N2")}));
+    EXPECT_EQ(titles(),
+              (QStringList{QStringLiteral("N1"), QStringLiteral("Fit1"), QStringLiteral("N2")}));
     EXPECT_EQ(store.activeCurve, 2);
     EXPECT_EQ(store.fitCompCount, 0);
     EXPECT_FALSE(store.fitTempShown);

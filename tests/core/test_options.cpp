@@ -14,16 +14,22 @@ TEST(CommandLine, HelpVersionAndUnknownOptions)
         const char* errHas;
     } cases[] = {
         {{QStringLiteral("/x/quarvel"), QStringLiteral("--help")}, true, 0, "Usage: quarvel", ""},
-        {{QStringLiteral("quarvel"), QStringLiteral("--version")}, true, 0, "quarvel " QUARVEL_VERSION,
+        {{QStringLiteral("quarvel"), QStringLiteral("--version")},
+         true,
+         0,
+         "quarvel " QUARVEL_VERSION,
          ""},
-        {{QStringLiteral("quarvel"), QStringLiteral("--bogus")}, true, 2, "",
+        {{QStringLiteral("quarvel"), QStringLiteral("--bogus")},
+         true,
+         2,
+         "",
          "Unknown option 'bogus'"},
         {{QStringLiteral("quarvel"), QStringLiteral("--rate=5")}, false, 0, "", ""},
     };
     for (const auto& c : cases) {
         QCommandLineParser parser;
-        parser.addOption(QCommandLineOption(QStringLiteral("rate"), QStringLiteral("r"),
-                                            QStringLiteral("N")));
+        parser.addOption(
+            QCommandLineOption(QStringLiteral("rate"), QStringLiteral("r"), QStringLiteral("N")));
         const CommandLineOutcome o =
             readCommandLine(parser, QStringLiteral("quarvel"), QStringLiteral("test"), c.args);
         EXPECT_EQ(o.exit, c.exit) << c.args.join(' ').toStdString();
