@@ -50,9 +50,18 @@ Acquisition::Poll Acquisition::readAndSort(FtdiInterface& driver, FtHandle handl
         counts = store_.pointsOf(c);
 
     std::function<double(int)> weight;
+    // The response costs more than the rest of an event's sorting; a poll
+    // brings thousands of events into far fewer channels.
+    std::vector<double> weightOf;
     if (correctResponse && calibration_.calAsE && haveCurve) {
         const std::vector<double>& x = store_.curve(c).x;
-        weight = [&x](int channel) { return ResponseWeight(x[static_cast<std::size_t>(channel)]); };
+        weightOf.assign(x.size(), 0.0);
+        weight = [&x, &weightOf](int channel) {
+            const auto i = static_cast<std::size_t>(channel);
+            if (weightOf[i] == 0.0)
+                weightOf[i] = ResponseWeight(x[i]);
+            return weightOf[i];
+        };
     }
 
     // The link carries more than one chunk a second at full rate: reading a
