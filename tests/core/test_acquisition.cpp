@@ -1,4 +1,5 @@
 #include "analysis/calibration.h"
+#include "analysis/detector_response.h"
 #include "app/clock.h"
 #include "app/prompts.h"
 #include "detector/acquisition.h"
@@ -393,18 +394,27 @@ TEST_F(AcquisitionFixture, ResetClearsCountsAndTimesAndCountingGoesOn)
 
 TEST_F(AcquisitionFixture, ResponseCorrectionWeightsEventsByEnergy)
 {
-    // Amplitude 32 lands in channel index 1: channel number 2, 0.0625 keV by
-    // the default calibration, below the 1.3 keV floor of the correction.
+    // Channel index 1 lies far below the 1.3 keV floor of the correction,
+    // index 94 at 5.9 keV and index 1000 at 62.6 keV on the default calibration.
     const Slot low = event(32);
-    link.queue = record({low, low, low, low, low});
+    const Slot mid = event(94 * 32 + 5);
+    const Slot high = event(1000 * 32);
+    const QByteArray bytes =
+        record({low, mid, mid, high, mid}) + record({mid, low, high, mid, mid});
+    const std::vector<double> x = store.curve(store.activeCurve).x;
+    poll(bytes);
+    link.queue = bytes;
     acq.readAndSort(link, handle, true);
-    const double weighted = counts()[1];
-    EXPECT_GT(weighted, 5.0);   // the detector misses low-energy photons
+    EXPECT_DOUBLE_EQ(counts()[1], 2.0 + 2.0 * ResponseWeight(1.3));
+    EXPECT_DOUBLE_EQ(counts()[94], 6.0 + 6.0 * ResponseWeight(x[94]));
+    EXPECT_DOUBLE_EQ(counts()[1000], 2.0 + 2.0 * ResponseWeight(x[1000]));
+    EXPECT_GT(ResponseWeight(1.3), 1.0); // the window swallows soft photons
+
     calibration.calAsE = false; // the weight needs energies on the x axis
     fresh(1024);
-    link.queue = record({low, low, low, low, low});
+    link.queue = bytes;
     acq.readAndSort(link, handle, true);
-    EXPECT_EQ(counts()[1], 5.0);
+    EXPECT_EQ(counts()[94], 6.0);
 }
 
 // At full link rate a second brings 11,520 bytes, more than one read of 8192
