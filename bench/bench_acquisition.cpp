@@ -6,6 +6,7 @@
 #include "app/clock.h"
 #include "app/prompts.h"
 #include "detector/acquisition.h"
+#include "detector/memory_link.h"
 #include "detector/simulator_driver.h"
 #include "detector/stream_recorder.h"
 #include "settings/settings.h"
@@ -22,42 +23,6 @@ namespace {
 
 using namespace quarvel;
 
-// A driver queue that holds whatever the benchmark puts in it.
-class QueueLink final : public FtdiInterface {
-public:
-    QByteArray queue;
-    qsizetype head = 0;
-
-    FtStatus listDeviceCount(std::uint32_t& count) override { return count = 1, FtOk; }
-    FtStatus listDeviceDescription(std::uint32_t, QByteArray& d) override
-    {
-        return d = "X-Ray Detector", FtOk;
-    }
-    FtStatus openByDescription(const QByteArray&, FtHandle& h) override { return h = 1, FtOk; }
-    FtStatus setBaudRate(FtHandle, std::uint32_t) override { return FtOk; }
-    FtStatus setDataCharacteristics(FtHandle, std::uint8_t, std::uint8_t, std::uint8_t) override
-    {
-        return FtOk;
-    }
-    FtStatus purge(FtHandle, std::uint32_t) override { return head = queue.size(), FtOk; }
-    FtStatus write(FtHandle, const char*, std::uint32_t size, std::uint32_t& written) override
-    {
-        return written = size, FtOk;
-    }
-    FtStatus getQueueStatus(FtHandle, std::uint32_t& queued) override
-    {
-        queued = static_cast<std::uint32_t>(queue.size() - head);
-        return FtOk;
-    }
-    FtStatus read(FtHandle, char* buffer, std::uint32_t size, std::uint32_t& bytesRead) override
-    {
-        bytesRead = std::min<std::uint32_t>(size, static_cast<std::uint32_t>(queue.size() - head));
-        std::copy_n(queue.constData() + head, bytesRead, buffer);
-        head += bytesRead;
-        return FtOk;
-    }
-    FtStatus close(FtHandle) override { return FtOk; }
-};
 
 SimulatorConfig saturating()
 {
@@ -96,13 +61,13 @@ void BM_PollFullSecond(benchmark::State& state)
     const bool correctResponse = state.range(0) != 0;
     const QByteArray second = fullSecond();
     Measurement m;
-    QueueLink link;
+    MemoryLink link;
     m.acq.Begin(link, 1);
     std::int64_t events = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        link.queue = second;
-        link.head = 0;
+        link.clear();
+        link.append(second);
         state.ResumeTiming();
         const Acquisition::Poll poll = m.acq.readAndSort(link, 1, correctResponse);
         events += poll.tally.events;

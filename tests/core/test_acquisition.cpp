@@ -3,6 +3,7 @@
 #include "app/clock.h"
 #include "app/prompts.h"
 #include "detector/acquisition.h"
+#include "detector/memory_link.h"
 #include "detector/simulator_driver.h"
 #include "detector/stream_recorder.h"
 #include "settings/settings.h"
@@ -19,53 +20,6 @@
 using namespace quarvel;
 
 namespace {
-
-// A link whose receive queue the test fills by hand.
-class HandLink final : public FtdiInterface {
-public:
-    QByteArray queue;
-    bool failPurge = false;
-    bool failRead = false;
-
-    FtStatus listDeviceCount(std::uint32_t& count) override { return count = 1, FtOk; }
-    FtStatus listDeviceDescription(std::uint32_t, QByteArray& d) override
-    {
-        return d = "X-Ray Detector", FtOk;
-    }
-    FtStatus openByDescription(const QByteArray&, FtHandle& h) override { return h = 1, FtOk; }
-    FtStatus setBaudRate(FtHandle, std::uint32_t) override { return FtOk; }
-    FtStatus setDataCharacteristics(FtHandle, std::uint8_t, std::uint8_t, std::uint8_t) override
-    {
-        return FtOk;
-    }
-    FtStatus purge(FtHandle, std::uint32_t mask) override
-    {
-        if (failPurge)
-            return FtIoError;
-        if (mask & FtPurgeRx)
-            queue.clear();
-        return FtOk;
-    }
-    FtStatus write(FtHandle, const char*, std::uint32_t size, std::uint32_t& written) override
-    {
-        return written = size, FtOk;
-    }
-    FtStatus getQueueStatus(FtHandle, std::uint32_t& queued) override
-    {
-        queued = static_cast<std::uint32_t>(queue.size());
-        return failRead ? FtIoError : FtOk;
-    }
-    FtStatus read(FtHandle, char* buffer, std::uint32_t size, std::uint32_t& bytesRead) override
-    {
-        if (failRead)
-            return FtIoError;
-        bytesRead = std::min<std::uint32_t>(size, static_cast<std::uint32_t>(queue.size()));
-        std::copy_n(queue.constData(), bytesRead, buffer);
-        queue.remove(0, bytesRead);
-        return FtOk;
-    }
-    FtStatus close(FtHandle) override { return FtOk; }
-};
 
 // Passes everything on to the simulated detector and keeps a copy of every
 // byte the program read.
@@ -146,7 +100,7 @@ struct AcquisitionFixture : ::testing::Test {
     EnergyCalibration calibration;
     CurveStore store{prompts, settings, calibration};
     Acquisition acq{store, clock, settings, calibration};
-    HandLink link;
+    MemoryLink link;
     const FtHandle handle = 1;
 
     void SetUp() override
@@ -164,7 +118,7 @@ struct AcquisitionFixture : ::testing::Test {
     }
     Acquisition::Poll poll(const QByteArray& bytes)
     {
-        link.queue += bytes;
+        link.append(bytes);
         return acq.readAndSort(link, handle, false);
     }
     const std::vector<double>& counts() const { return store.curve(store.activeCurve).y; }
@@ -361,7 +315,8 @@ TEST_F(AcquisitionFixture, BeginFailsWhenThePurgeFails)
 TEST_F(AcquisitionFixture, PurgeDropsWhatCameBeforeTheStart)
 {
     acq.End();
-    link.queue = record({event(100), event(100), event(100), event(100), event(100)});
+    link.clear();
+    link.append(record({event(100), event(100), event(100), event(100), event(100)}));
     ASSERT_TRUE(acq.Begin(link, handle));
     EXPECT_EQ(acq.readAndSort(link, handle, false).tally.usedRecords, 0);
     EXPECT_EQ(total(), 0.0);
@@ -403,7 +358,8 @@ TEST_F(AcquisitionFixture, ResponseCorrectionWeightsEventsByEnergy)
         record({low, mid, mid, high, mid}) + record({mid, low, high, mid, mid});
     const std::vector<double> x = store.curve(store.activeCurve).x;
     poll(bytes);
-    link.queue = bytes;
+    link.clear();
+    link.append(bytes);
     acq.readAndSort(link, handle, true);
     EXPECT_DOUBLE_EQ(counts()[1], 2.0 + 2.0 * ResponseWeight(1.3));
     EXPECT_DOUBLE_EQ(counts()[94], 6.0 + 6.0 * ResponseWeight(x[94]));
@@ -412,7 +368,8 @@ TEST_F(AcquisitionFixture, ResponseCorrectionWeightsEventsByEnergy)
 
     calibration.calAsE = false; // the weight needs energies on the x axis
     fresh(1024);
-    link.queue = bytes;
+    link.clear();
+    link.append(bytes);
     acq.readAndSort(link, handle, true);
     EXPECT_EQ(counts()[94], 6.0);
 }
