@@ -18,7 +18,7 @@ class IniDocument {
 public:
     // Files larger than this are read only up to it: a settings file is a few
     // hundred bytes, and a runaway file must not eat the memory.
-    static constexpr qsizetype MaxFileSize = 4 * 1024 * 1024;
+    static constexpr qsizetype MaxFileSize = qsizetype(4) * 1024 * 1024;
 
     static IniDocument parse(QByteArrayView bytes);
     // A missing or unreadable file gives an empty document.
