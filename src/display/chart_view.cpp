@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace quarvel {
 
@@ -32,8 +33,7 @@ QFont pixelFont(const QString& family, int pixels, QFont::StyleHint hint)
 
 // Labels go through the chart's own filter, so that the log axis can blank
 // everything but the decades.
-template <class Base>
-class LabelTicker final : public Base {
+template <class Base> class LabelTicker final : public Base {
 public:
     LabelTicker(const ChartView& chart, ChartAxis axis) : chart_(chart), axis_(axis) {}
 
@@ -75,10 +75,9 @@ void appendPixel(QPolygon& poly, QPoint p)
 
 // A graph whose line is drawn as one integer polyline with a cosmetic pen:
 // the library's segment-by-segment drawing costs most of a repaint of a
-// hundred curves of 4096 channels. Wider solid pens are drawn as the same
-// polyline shifted by whole pixels across and along, which keeps away from
-// the slow wide-pen stroker. Printing and vector export keep the library's
-// own drawing.
+// hundred curves of 4096 channels. Wider solid pens keep away from the slow
+// wide-pen stroker (see drawWide). Printing and vector export keep the
+// library's own drawing.
 class CurveGraph final : public QCPGraph {
 public:
     using QCPGraph::QCPGraph;
@@ -113,20 +112,72 @@ protected:
             painter->drawPolyline(poly);
             return;
         }
+        drawWide(painter, poly, width);
+    }
+
+private:
+    // A wide solid line as the one-pixel line swept by a cross-shaped brush
+    // `width` pixels across, which is as thick as a round pen in every
+    // direction. The pixels a monotonic polyline covers in each column form one
+    // run, so the wide line is one vertical run per column: a few thousand
+    // short runs instead of `width` strokes of every segment.
+    void drawWide(QCPPainter* painter, const QPolygon& poly, int width) const
+    {
+        const QRect plot = mKeyAxis->axisRect()->rect();
+        const int left = plot.left() - width;
+        const int right = plot.right() + width;
+        const int columns = right - left + 1;
+        std::vector<int> lo(static_cast<std::size_t>(columns), std::numeric_limits<int>::max());
+        std::vector<int> hi(static_cast<std::size_t>(columns), std::numeric_limits<int>::min());
+        const auto cover = [&](int x, int y0, int y1) {
+            const auto i = static_cast<std::size_t>(x - left);
+            lo[i] = std::min(lo[i], std::min(y0, y1));
+            hi[i] = std::max(hi[i], std::max(y0, y1));
+        };
+        for (qsizetype k = 1; k < poly.size(); ++k) {
+            QPoint a = poly[k - 1];
+            QPoint b = poly[k];
+            if (a.x() > b.x())
+                std::swap(a, b);
+            if (b.x() < left || a.x() > right)
+                continue;
+            if (a.x() == b.x()) {
+                cover(a.x(), a.y(), b.y());
+                continue;
+            }
+            const double dx = b.x() - a.x();
+            const double dy = b.y() - a.y();
+            for (int x = std::max(a.x(), left); x <= std::min(b.x(), right); ++x) {
+                const double t0 = std::clamp((x - 0.5 - a.x()) / dx, 0.0, 1.0);
+                const double t1 = std::clamp((x + 0.5 - a.x()) / dx, 0.0, 1.0);
+                cover(x, qRound(a.y() + t0 * dy), qRound(a.y() + t1 * dy));
+            }
+        }
+
         const int from = -(width - 1) / 2;
         const int to = width / 2;
-        if (mLineStyle == lsStepLeft || mLineStyle == lsStepRight || mLineStyle == lsStepCenter) {
-            // Stairs have only horizontal and vertical segments: a diagonal
-            // shift thickens both at once.
-            for (int k = from; k <= to; ++k)
-                painter->drawPolyline(poly.translated(k, k));
-            return;
+        const int top = plot.top() - width;
+        const int bottom = plot.bottom() + width;
+        QVector<QLine> runs;
+        runs.reserve(columns);
+        const auto at = [&](int x) { return static_cast<std::size_t>(x - left); };
+        for (int x = left; x <= right; ++x) {
+            // The column itself, thickened up and down...
+            int a = lo[at(x)] == std::numeric_limits<int>::max() ? lo[at(x)] : lo[at(x)] + from;
+            int b = hi[at(x)] == std::numeric_limits<int>::min() ? hi[at(x)] : hi[at(x)] + to;
+            // ...and its neighbours, carried sideways.
+            for (int c = std::max(left, x - to); c <= std::min(right, x - from); ++c) {
+                a = std::min(a, lo[at(c)]);
+                b = std::max(b, hi[at(c)]);
+            }
+            if (a > b)
+                continue;
+            a = std::max(a, top);
+            b = std::min(b, bottom);
+            if (a <= b)
+                runs.append(QLine(x, a, x, b));
         }
-        for (int k = from; k <= to; ++k) {
-            painter->drawPolyline(poly.translated(0, k));
-            if (k != 0)
-                painter->drawPolyline(poly.translated(k, 0));
-        }
+        painter->drawLines(runs);
     }
 };
 
@@ -337,8 +388,7 @@ ChartView::ChartView(CurveStore& store, QWidget* parent) : QCustomPlot(parent), 
     connect(&store_, &CurveStore::repaintRequested, this, &ChartView::repaintChart);
     connect(this, &QCustomPlot::beforeReplot, this, &ChartView::onBeforeReplot);
     connect(this, &QCustomPlot::afterLayout, this, &ChartView::onAfterLayout);
-    connect(this, &QCustomPlot::afterReplot, this,
-            [this] { emit afterDraw(axisRect()->rect()); });
+    connect(this, &QCustomPlot::afterReplot, this, [this] { emit afterDraw(axisRect()->rect()); });
     connect(xAxis, qOverload<const QCPRange&>(&QCPAxis::rangeChanged), this, [this] {
         if (panning_)
             Chart1Scroll();
@@ -459,10 +509,9 @@ void ChartView::applyStyle(QCPGraph* graph, const Curve& curve) const
         graph->setLineStyle(curve.stairs ? QCPGraph::lsStepLeft : QCPGraph::lsLine);
     if (curve.symbolVisible) {
         // Symbol sizes count pixels from the centre, so size s is 2s+1 wide.
-        graph->setScatterStyle(QCPScatterStyle(toScatterShape(curve.symbol),
-                                               QPen(toQColor(curve.symbolOutline)),
-                                               QBrush(toQColor(curve.symbolFill)),
-                                               2.0 * curve.symbolSize + 1.0));
+        graph->setScatterStyle(
+            QCPScatterStyle(toScatterShape(curve.symbol), QPen(toQColor(curve.symbolOutline)),
+                            QBrush(toQColor(curve.symbolFill)), 2.0 * curve.symbolSize + 1.0));
     } else {
         graph->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssNone));
     }
@@ -669,7 +718,7 @@ bool ChartView::gridShown() const
 void ChartView::applyViewLooks()
 {
     const bool pulse = view_ == ChartViewKind::Pulse;
-    xAxis->setLabel(pulse    ? QStringLiteral("Time, microsecond")
+    xAxis->setLabel(pulse     ? QStringLiteral("Time, microsecond")
                     : calAsE_ ? QStringLiteral("Energy E, keV")
                               : QStringLiteral("MCA Channel"));
     yAxis->setLabel(pulse ? QStringLiteral("Voltage, mV") : QStringLiteral("Counts"));
@@ -784,8 +833,8 @@ QString ChartView::tmCursorCoordTimer()
     const QPoint p = clampCursor(cursorPosition(), size());
     const double x = xAxis->pixelToCoord(p.x());
     const double y = yAxis->pixelToCoord(p.y());
-    const QString text = QStringLiteral("X=") + formatFixed(x, 2, 6) + QStringLiteral("  Y=") +
-                         formatFixed(y, 2, 6);
+    const QString text =
+        QStringLiteral("X=") + formatFixed(x, 2, 6) + QStringLiteral("  Y=") + formatFixed(y, 2, 6);
     if (text != cursorText_) {
         cursorText_ = text;
         emit cursorCoordChanged(cursorText_);
@@ -853,7 +902,7 @@ void ChartView::setPointHighlight(int index, double xFrom, double xTo, const QCo
     pen.setColor(color);
     highlight_->setPen(pen);
     highlight_->setLineStyle(graph->lineStyle() == QCPGraph::lsNone ? QCPGraph::lsLine
-                                                                     : graph->lineStyle());
+                                                                    : graph->lineStyle());
     QCPScatterStyle ss = graph->scatterStyle();
     if (!ss.isNone()) {
         ss.setPen(QPen(color));

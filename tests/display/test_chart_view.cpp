@@ -142,9 +142,9 @@ TEST_F(ChartTest, LogarithmicLeftAxisKeepsOnlyDecadeLabels)
         double value;
         bool kept;
     };
-    const Case cases[] = {{0.1, true},   {1, true},     {10, true},   {100, true},
-                          {1000, true},  {10000, true}, {2, false},   {50, false},
-                          {0.5, false},  {100000, false}, {1e6, false}, {0.01, false}};
+    const Case cases[] = {{0.1, true},  {1, true},       {10, true},   {100, true},
+                          {1000, true}, {10000, true},   {2, false},   {50, false},
+                          {0.5, false}, {100000, false}, {1e6, false}, {0.01, false}};
 
     for (const Case& c : cases) {
         QString text = formatAxisLabel(c.value, loc);
@@ -374,3 +374,35 @@ TEST_F(ChartTest, AfterDrawRunsOnEveryPaintAndPeakMarksSitOnTheCurve)
 }
 
 } // namespace
+
+TEST_F(ChartTest, WideLinesAreAsWideAsTheirPenInEveryDirection)
+{
+    store.chanNum = 64;
+    addCurves(QLatin1Char('N'), 1);
+    for (int k = 0; k < 64; ++k)
+        store.setY(0, k, k < 40 ? 200.0 : 800.0); // flat, a steep jump, flat
+    Curve& c = store.curve(0);
+    c.color = c.curveColor = 0xFF0000;
+    chart.xAxis->setRange(0, 65);
+    chart.yAxis->setRange(0, 1000);
+    const QColor red(Qt::red);
+    for (const bool stairs : {false, true}) {
+        for (const int width : {1, 2, 3, 5}) {
+            c.lineWidth = width;
+            c.stairs = stairs;
+            chart.repaintNow();
+            const QImage image = chart.toPixmap().toImage();
+            const int flatX = qRound(chart.xAxis->coordToPixel(10.5));
+            int flat = 0;
+            for (int y = 0; y < image.height(); ++y)
+                flat += image.pixelColor(flatX, y) == red ? 1 : 0;
+            EXPECT_EQ(flat, width) << "stairs " << stairs << ", width " << width;
+            const int jumpY = qRound(chart.yAxis->coordToPixel(500.0));
+            int steep = 0;
+            for (int x = 0; x < image.width(); ++x)
+                steep += image.pixelColor(x, jumpY) == red ? 1 : 0;
+            EXPECT_GE(steep, width) << "stairs " << stairs << ", width " << width;
+            EXPECT_LE(steep, width + 1) << "stairs " << stairs << ", width " << width;
+        }
+    }
+}
