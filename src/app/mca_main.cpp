@@ -73,7 +73,14 @@ void TForm1::createDialogs()
             });
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1()
+{
+    // The widgets hold references to the core objects, which go before the
+    // window's children would; take the widgets down first.
+    delete FormProp;
+    delete FormSet;
+    delete client_;
+}
 
 void TForm1::createComponents()
 {
