@@ -63,7 +63,7 @@ void TForm1::startMeasurement()
                                        QStringLiteral(" be continued? ") +
                                        QStringLiteral("You can choose \"No\" to create a new "
                                                       "spectrum."),
-                                   QStringLiteral("Quarvel Info")) == Answer::Yes;
+                                   InfoTitle) == Answer::Yes;
     }
     if (resume) {
         acquisition_->elapsedSec = elapsed;

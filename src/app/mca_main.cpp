@@ -493,8 +493,7 @@ void TForm1::mnNewFileClick()
     if (store_->skipSaveAsk) {
         store_->skipSaveAsk = false;
     } else if (store_->dataChanged) {
-        if (prompts_.question(QStringLiteral("Save Existing Data?"),
-                              QStringLiteral("Quarvel Warning")) == Answer::Yes)
+        if (prompts_.question(QStringLiteral("Save Existing Data?"), WarningTitle) == Answer::Yes)
             mnSaveSameNameClick();
     }
     if (!spectrumView) {
@@ -782,8 +781,7 @@ bool TForm1::FormClose()
 
     bool cancelled = false;
     if (store_->dataChanged) {
-        switch (prompts_.question(QStringLiteral("Save results?"),
-                                  QStringLiteral("Quarvel Warning"),
+        switch (prompts_.question(QStringLiteral("Save results?"), WarningTitle,
                                   QuestionButtons::YesNoCancel)) {
         case Answer::Cancel:
             cancelled = true;

@@ -10,6 +10,10 @@
 namespace quarvel {
 
 enum class Answer { Ok, Yes, No, Cancel };
+
+// Titles of the program's questions: possible loss of data, and detector matters.
+inline const QString WarningTitle = QStringLiteral("Quarvel Warning");
+inline const QString InfoTitle = QStringLiteral("Quarvel Info");
 enum class QuestionButtons { YesNo, YesNoCancel };
 
 // Every message box, question and file dialog the program shows goes through

@@ -2,7 +2,7 @@
 
 #include "detector/ftdi_interface.h"
 #include "detector/protocol.h"
-#include "detector/spectrum_sorter.h"
+#include "detector/record_sorter.h"
 
 #include <QDateTime>
 #include <QString>

@@ -9,11 +9,6 @@ namespace quarvel {
 
 namespace {
 
-QString infoTitle()
-{
-    return QStringLiteral("Quarvel Info");
-}
-
 QString olderFirmwareQuestion()
 {
     return QStringLiteral("Detector firmware version is older than Quarvel version!\r"
@@ -133,7 +128,7 @@ bool DetectorConnection::connectDevice(const QByteArray& description)
     if (firmwareVersion_ != CarriedFirmwareVersion) {
         const QString text = firmwareVersion_ < CarriedFirmwareVersion ? olderFirmwareQuestion()
                                                                        : newerFirmwareQuestion();
-        if (prompts_.question(text, infoTitle()) == Answer::Yes && runFirmwareUpdateDialog()) {
+        if (prompts_.question(text, InfoTitle) == Answer::Yes && runFirmwareUpdateDialog()) {
             firmwareVersion_ = CarriedFirmwareVersion;
             versionKnown_ = true;
         }

@@ -1,4 +1,4 @@
-#include "detector/spectrum_sorter.h"
+#include "detector/record_sorter.h"
 
 namespace quarvel {
 

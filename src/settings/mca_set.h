@@ -54,7 +54,6 @@ public:
     static inline const QString ChannelsWillChangeQuestion = QStringLiteral(
         "Number of channels will change. Do you want to continue and delete previously acquired "
         "data? You can choose \"No\" and save data.");
-    static inline const QString WarningTitle = QStringLiteral("Quarvel Warning");
 
     // Reads the dialog's part of the last session (FormCreate).
     TFormSet(Prompts& prompts, const SettingsStore& files, Settings& settings, CurveStore& store,

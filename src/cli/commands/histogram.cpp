@@ -1,7 +1,7 @@
 #include "cli/cli.h"
 
 #include "detector/acquisition.h"
-#include "detector/spectrum_sorter.h"
+#include "detector/record_sorter.h"
 
 #include <QCommandLineParser>
 #include <QFile>
