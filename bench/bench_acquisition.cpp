@@ -3,8 +3,8 @@
 // counts, and the resident memory an hour of full-rate polling adds
 // ("rss_growth_kB").
 #include "analysis/calibration.h"
-#include "app/clock.h"
-#include "app/prompts.h"
+#include "base/clock.h"
+#include "support/scripted_prompts.h"
 #include "detector/acquisition.h"
 #include "detector/memory_link.h"
 #include "detector/simulator_driver.h"

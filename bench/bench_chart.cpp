@@ -3,7 +3,7 @@
 // 3, and the resident memory of a process that holds them.
 
 #include "analysis/calibration.h"
-#include "app/prompts.h"
+#include "support/scripted_prompts.h"
 #include "display/chart_view.h"
 #include "settings/settings.h"
 #include "spectra/curve_store.h"

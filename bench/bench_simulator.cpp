@@ -1,6 +1,6 @@
 // Speed of the simulated detector at full link rate, in seconds of detector
 // time computed per second (the "sim_s_per_s" counter).
-#include "app/clock.h"
+#include "base/clock.h"
 #include "detector/protocol.h"
 #include "detector/simulator_driver.h"
 

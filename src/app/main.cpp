@@ -1,6 +1,6 @@
-#include "app/clock.h"
+#include "base/clock.h"
 #include "app/mca_main.h"
-#include "app/options.h"
+#include "base/options.h"
 #include "app/qt_prompts.h"
 #include "detector/detector_drivers.h"
 #include "detector/sim_options.h"

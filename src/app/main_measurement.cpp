@@ -2,7 +2,7 @@
 // acquisition. The counting itself is done by Acquisition.
 #include "app/mca_main.h"
 
-#include "app/prompts.h"
+#include "base/prompts.h"
 #include "detector/acquisition.h"
 #include "detector/connection.h"
 #include "detector/link_messages.h"

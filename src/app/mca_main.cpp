@@ -1,9 +1,9 @@
 #include "app/mca_main.h"
 
 #include "analysis/calibration.h"
-#include "app/clock.h"
+#include "base/clock.h"
 #include "app/glyphs.h"
-#include "app/prompts.h"
+#include "base/prompts.h"
 #include "detector/acquisition.h"
 #include "detector/connection.h"
 #include "display/chart_view.h"

@@ -1,6 +1,6 @@
 #include "cli/cli.h"
 
-#include "app/options.h"
+#include "base/options.h"
 
 #include <cmath>
 

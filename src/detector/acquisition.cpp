@@ -2,8 +2,8 @@
 
 #include "analysis/calibration.h"
 #include "analysis/detector_response.h"
-#include "app/clock.h"
-#include "display/number_format.h"
+#include "base/clock.h"
+#include "base/number_format.h"
 #include "settings/settings.h"
 #include "spectra/curve_store.h"
 

@@ -1,7 +1,7 @@
 #include "detector/connection.h"
 
-#include "app/clock.h"
-#include "app/prompts.h"
+#include "base/clock.h"
+#include "base/prompts.h"
 #include "detector/link_messages.h"
 #include "detector/protocol.h"
 

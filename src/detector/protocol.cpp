@@ -1,6 +1,6 @@
 #include "detector/protocol.h"
 
-#include "app/clock.h"
+#include "base/clock.h"
 
 namespace quarvel {
 

@@ -1,6 +1,6 @@
 #include "detector/simulated_detector.h"
 
-#include "app/clock.h"
+#include "base/clock.h"
 #include "detector/protocol.h"
 
 #include <algorithm>

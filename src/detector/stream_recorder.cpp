@@ -1,6 +1,6 @@
 #include "detector/stream_recorder.h"
 
-#include "app/clock.h"
+#include "base/clock.h"
 #include "detector/connection.h"
 #include "detector/protocol.h"
 #include "detector/simulator_driver.h"

@@ -1,6 +1,6 @@
 #include "display/chart_view.h"
 
-#include "display/number_format.h"
+#include "base/number_format.h"
 
 #include <QCursor>
 #include <QFontMetrics>

@@ -1,7 +1,7 @@
 #include "settings/mca_set.h"
 
 #include "analysis/calibration.h"
-#include "app/prompts.h"
+#include "base/prompts.h"
 #include "settings/mca_init.h"
 #include "settings/settings.h"
 #include "spectra/curve_store.h"

@@ -1,7 +1,7 @@
 #include "spectra/curve_store.h"
 
 #include "analysis/calibration.h"
-#include "app/prompts.h"
+#include "base/prompts.h"
 #include "settings/settings.h"
 
 namespace quarvel {

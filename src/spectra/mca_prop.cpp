@@ -1,6 +1,6 @@
 #include "spectra/mca_prop.h"
 
-#include "app/prompts.h"
+#include "base/prompts.h"
 #include "display/chart_view.h"
 
 #include <QCheckBox>

@@ -1,9 +1,9 @@
 // A measurement end to end: the main window on offscreen widgets, the
 // simulated detector behind the driver interface, everything on a manual clock.
 #include "analysis/calibration.h"
-#include "app/clock.h"
+#include "base/clock.h"
 #include "app/mca_main.h"
-#include "app/prompts.h"
+#include "support/scripted_prompts.h"
 #include "detector/acquisition.h"
 #include "detector/simulator_driver.h"
 #include "settings/settings.h"

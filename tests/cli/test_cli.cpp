@@ -1,7 +1,7 @@
 #include "cli/cli.h"
 
-#include "app/clock.h"
-#include "app/prompts.h"
+#include "base/clock.h"
+#include "support/scripted_prompts.h"
 #include "detector/simulator_driver.h"
 #include "detector/stream_recorder.h"
 

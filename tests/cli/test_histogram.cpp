@@ -1,8 +1,8 @@
 #include "cli/cli.h"
 
 #include "analysis/calibration.h"
-#include "app/clock.h"
-#include "app/prompts.h"
+#include "base/clock.h"
+#include "support/scripted_prompts.h"
 #include "detector/acquisition.h"
 #include "detector/simulator_driver.h"
 #include "settings/settings.h"

@@ -1,5 +1,5 @@
 #include "analysis/calibration.h"
-#include "app/prompts.h"
+#include "support/scripted_prompts.h"
 #include "settings/settings.h"
 #include "spectra/curve_store.h"
 

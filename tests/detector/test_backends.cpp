@@ -2,7 +2,7 @@
 #include "detector/composite_driver.h"
 #include "detector/simulator_driver.h"
 
-#include "app/clock.h"
+#include "base/clock.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "detector/connection.h"
 
-#include "app/clock.h"
-#include "app/prompts.h"
+#include "base/clock.h"
+#include "support/scripted_prompts.h"
 #include "detector/link_messages.h"
 #include "detector/protocol.h"
 #include "detector/simulator_driver.h"

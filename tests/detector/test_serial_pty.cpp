@@ -1,7 +1,7 @@
 #include "detector/serial_port_driver.h"
 
-#include "app/clock.h"
-#include "app/prompts.h"
+#include "base/clock.h"
+#include "support/scripted_prompts.h"
 #include "detector/connection.h"
 #include "detector/protocol.h"
 #include "detector/simulated_detector.h"

@@ -1,6 +1,6 @@
 #include "detector/simulator_driver.h"
 
-#include "app/clock.h"
+#include "base/clock.h"
 #include "detector/kbeta_ratio.h"
 #include "detector/protocol.h"
 #include "detector/sim_options.h"

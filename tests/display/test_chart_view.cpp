@@ -1,7 +1,7 @@
 #include "analysis/calibration.h"
-#include "app/prompts.h"
+#include "support/scripted_prompts.h"
 #include "display/chart_view.h"
-#include "display/number_format.h"
+#include "base/number_format.h"
 #include "settings/settings.h"
 #include "spectra/curve_store.h"
 

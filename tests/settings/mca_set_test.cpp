@@ -1,5 +1,5 @@
 #include "analysis/calibration.h"
-#include "app/prompts.h"
+#include "support/scripted_prompts.h"
 #include "settings/mca_init.h"
 #include "settings/mca_set.h"
 #include "settings/settings.h"

@@ -1,6 +1,6 @@
 #include "cli/cli.h"
 
-#include "app/clock.h"
+#include "base/clock.h"
 #include "cli/cli_prompts.h"
 #include "detector/detector_drivers.h"
 #include "detector/stream_recorder.h"

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+
+namespace quarvel {
+
+enum class Answer { Ok, Yes, No, Cancel };
+
+// Titles of the program's questions: possible loss of data, and detector matters.
+inline const QString WarningTitle = QStringLiteral("Quarvel Warning");
+inline const QString InfoTitle = QStringLiteral("Quarvel Info");
+enum class QuestionButtons { YesNo, YesNoCancel };
+
+// Every message box, question and file dialog the program shows goes through
+// this interface. Texts may contain "\r" for a line break, as the detector
+// messages are written; implementations show it as a new line.
+class Prompts {
+public:
+    virtual ~Prompts() = default;
+
+    // A plain OK box. An empty title means the application's name.
+    virtual void message(const QString& text, const QString& title = {}) = 0;
+    // The standard error box of a failed conversion or operation.
+    virtual void error(const QString& text, const QString& title = {}) = 0;
+    virtual Answer question(const QString& text, const QString& title,
+                            QuestionButtons buttons = QuestionButtons::YesNo) = 0;
+    // Empty result: the user cancelled.
+    virtual QString openFileName(const QString& title, const QString& directory,
+                                 const QString& filter) = 0;
+    virtual QString saveFileName(const QString& title, const QString& directory,
+                                 const QString& filter) = 0;
+};
+
+} // namespace quarvel
