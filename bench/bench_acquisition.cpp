@@ -4,13 +4,13 @@
 // ("rss_growth_kB").
 #include "analysis/calibration.h"
 #include "base/clock.h"
-#include "support/scripted_prompts.h"
 #include "detector/acquisition.h"
 #include "detector/memory_link.h"
 #include "detector/simulator_driver.h"
 #include "detector/stream_recorder.h"
 #include "settings/settings.h"
 #include "spectra/curve_store.h"
+#include "support/scripted_prompts.h"
 
 #include <QBuffer>
 
@@ -22,7 +22,6 @@
 namespace {
 
 using namespace quarvel;
-
 
 SimulatorConfig saturating()
 {
@@ -104,9 +103,9 @@ void BM_HourAtFullRate(benchmark::State& state)
         auto pollOnce = [&] {
             m.clock.advance(1000);
             const Acquisition::Poll poll = m.acq.readAndSort(simulator, handle, false);
-            m.acq.advanceTime(1000);
+            m.acq.advanceTime();
             benchmark::DoNotOptimize(
-                m.acq.finishPoll(m.store.title(m.store.activeCurve), 3600, poll.tally, 1000));
+                m.acq.finishPoll(m.store.title(m.store.activeCurve), 3600, poll.tally));
         };
         // Buffers reach their working size in the first polls.
         for (int i = 0; i < WarmUpPolls; ++i)

@@ -160,10 +160,11 @@ void TForm1::tmUpdateTimer()
     const Acquisition::Poll poll = acq.readAndSort(
         connection_->driver(), connection_->deviceHandle(), settings_->EfficiencyCorr);
     if (poll.linkLost) {
-        sbSpectrum->setChecked(true);
-        sbSpectrumClick();
+        // Ended directly: the button's handler ignores presses while a chart
+        // tool waits for clicks, and a lost link must end the measurement
+        // whatever the user is doing on the chart.
         sbStart->setChecked(false);
-        sbStartClick();
+        stopMeasurement();
         prompts_.message(linkLostMessage());
     }
 
@@ -173,7 +174,7 @@ void TForm1::tmUpdateTimer()
     else
         showWarning(Acquisition::warningText(warning));
 
-    if (acq.advanceTime(interval))
+    if (acq.advanceTime())
         Chart1->repaintChart();
 
     const int active = store.activeCurve;
@@ -198,7 +199,7 @@ void TForm1::tmUpdateTimer()
     }
 
     const QString name = active >= 0 ? store.title(active) : QString();
-    setStatusText(0, acq.finishPoll(name, preset, poll.tally, interval));
+    setStatusText(0, acq.finishPoll(name, preset, poll.tally));
 
     if (acq.presetReached(preset)) {
         EndMeasurement();

@@ -7,6 +7,8 @@
 #include "settings/settings.h"
 #include "spectra/curve_store.h"
 
+#include <algorithm>
+
 namespace quarvel {
 
 Acquisition::Acquisition(CurveStore& store, Clock& clock, const Settings& settings,
@@ -23,6 +25,9 @@ bool Acquisition::Begin(FtdiInterface& driver, FtHandle handle)
     running_ = true;
     rxBuffer.clear();
     lastDataTick = clock_.tickCount();
+    lastPollTick_ = lastDataTick;
+    carryMs_ = 0;
+    pollSpanMs_ = 0;
     const int c = store_.activeCurve;
     if (c >= 0)
         store_.setSlot(c, Comment, store_.slot(c, Comment) + startNote(clock_.now()));
@@ -93,7 +98,9 @@ DetectorWarning Acquisition::warningFor(const SortTally& tally, int intervalMs) 
 {
     if (tally.lowVoltage)
         return DetectorWarning::LowVoltage;
-    if (tally.emptyRecords >= intervalMs / 250)
+    // A late poll has read the empty records of its whole span.
+    const auto span = std::max<std::int64_t>(intervalMs, pollSpanMs_);
+    if (tally.emptyRecords >= span / 250)
         return DetectorWarning::Overload;
     if (clock_.since(lastDataTick) > SilenceMs)
         return DetectorWarning::Silence;
@@ -115,17 +122,22 @@ QString Acquisition::warningText(DetectorWarning w)
     return {};
 }
 
-bool Acquisition::advanceTime(int intervalMs)
+bool Acquisition::advanceTime()
 {
-    elapsedSec += intervalMs / 1000;
+    const std::uint32_t now = clock_.tickCount();
+    pollSpanMs_ = now - lastPollTick_;
+    lastPollTick_ = now;
+    const std::uint64_t ms = std::uint64_t(pollSpanMs_) + carryMs_;
+    elapsedSec += static_cast<int>(ms / 1000);
+    carryMs_ = static_cast<std::uint32_t>(ms % 1000);
     const int every = settings_.RedrawInterval;
     return every <= 0 || elapsedSec % every == 0;
 }
 
-QString Acquisition::finishPoll(const QString& curveName, int preset, const SortTally& tally,
-                                int intervalMs)
+QString Acquisition::finishPoll(const QString& curveName, int preset, const SortTally& tally)
 {
     totalDeadTime += tally.tickDeadTime;
+    const auto intervalMs = static_cast<qint64>(pollSpanMs_);
     const qint64 rate = intervalMs > 0 ? qint64(tally.events) * 1000 / intervalMs : 0;
     const double dead =
         intervalMs > 0 ? double(tally.tickDeadTime) / 1000.0 * 100.0 / intervalMs : 0.0;

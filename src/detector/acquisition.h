@@ -49,16 +49,22 @@ public:
     Poll readAndSort(FtdiInterface& driver, FtHandle handle, bool correctResponse);
 
     // The warning a poll's records call for; low voltage wins over overload,
-    // overload over silence.
+    // overload over silence. `intervalMs` is the poll timer's interval.
     DetectorWarning warningFor(const SortTally& tally, int intervalMs) const;
     static QString warningText(DetectorWarning w);
 
-    // Adds the poll's interval to the measured time; true when the chart is due
-    // for a repaint. A redraw interval of 0 or less repaints on every poll.
-    bool advanceTime(int intervalMs);
-    // Adds the poll's dead time and gives the status line.
-    QString finishPoll(const QString& curveName, int preset, const SortTally& tally,
-                       int intervalMs);
+    // Adds the time that really passed since the previous poll to the measured
+    // time, in whole seconds with the rest carried to the next poll: a poll
+    // that comes late (behind a modal question or a long fit) has sorted
+    // everything queued meanwhile, so counts and time stay in step. True when
+    // the chart is due for a repaint; a redraw interval of 0 or less repaints
+    // on every poll.
+    bool advanceTime();
+    // Milliseconds the last advanceTime covered.
+    std::uint32_t pollSpanMs() const { return pollSpanMs_; }
+    // Adds the poll's dead time and gives the status line; the rate and the
+    // dead-time share are taken over the poll's real span.
+    QString finishPoll(const QString& curveName, int preset, const SortTally& tally);
     bool presetReached(int preset) const { return elapsedSec >= preset; }
 
     // "Dead Time=T s; (P %)" of the whole measurement.
@@ -79,6 +85,9 @@ private:
     const Settings& settings_;
     const EnergyCalibration& calibration_;
     bool running_ = false;
+    std::uint32_t lastPollTick_ = 0;
+    std::uint32_t carryMs_ = 0;
+    std::uint32_t pollSpanMs_ = 0;
 };
 
 } // namespace quarvel

@@ -1,14 +1,14 @@
 // A measurement end to end: the main window on offscreen widgets, the
 // simulated detector behind the driver interface, everything on a manual clock.
 #include "analysis/calibration.h"
-#include "base/clock.h"
 #include "app/mca_main.h"
-#include "support/scripted_prompts.h"
+#include "base/clock.h"
 #include "detector/acquisition.h"
 #include "detector/simulator_driver.h"
 #include "settings/settings.h"
 #include "spectra/curve_store.h"
 #include "spectra/mca_prop.h"
+#include "support/scripted_prompts.h"
 
 #include <QTabWidget>
 
@@ -218,6 +218,41 @@ TEST_F(Measurement, ALostLinkEndsTheMeasurementAndKeepsTheCounts)
     detector.plugIn();
     form.tmConnectTimer();
     EXPECT_TRUE(form.sbStart->isEnabled());
+}
+
+TEST_F(Measurement, ALostLinkEndsTheMeasurementEvenWhileAChartToolWaitsForClicks)
+{
+    connect();
+    form.mnStartClick();
+    poll(2);
+    form.toolsIdle = false; // as while a fit waits for its peaks
+    detector.unplug();
+    poll();
+    EXPECT_FALSE(form.measuring());
+    EXPECT_FALSE(form.sbStart->isChecked());
+    EXPECT_FALSE(form.tmUpdate.isActive());
+    ASSERT_FALSE(prompts.shown().empty());
+    EXPECT_EQ(prompts.shown().back().kind, QStringLiteral("message"));
+    EXPECT_EQ(prompts.shown().back().buttons, QStringList{QStringLiteral("OK")});
+    EXPECT_EQ(prompts.lastText(),
+              QStringLiteral("Connection to the detector is lost! Measurement stopped."));
+}
+
+// A modal question or a long fit holds the window; the poll that follows
+// sorts everything queued meanwhile and must count the same span of time.
+TEST_F(Measurement, APollThatComesLateCountsTheTimeThatPassed)
+{
+    connect();
+    form.mnStartClick();
+    poll(2);
+    clock.advance(6000);
+    form.tmUpdateTimer();
+    EXPECT_TRUE(form.statusText(0).contains(QStringLiteral("Measured: 8 s; ")))
+        << form.statusText(0).toStdString();
+    const double perSecond = total() / 8.0;
+    poll(2);
+    EXPECT_NEAR(total() / 10.0, perSecond, perSecond * 0.1)
+        << "counts and measured time stay in step";
 }
 
 TEST_F(Measurement, StartWithoutADetectorFailsWithError13)

@@ -1,13 +1,13 @@
 #include "analysis/calibration.h"
 #include "analysis/detector_response.h"
 #include "base/clock.h"
-#include "support/scripted_prompts.h"
 #include "detector/acquisition.h"
 #include "detector/memory_link.h"
 #include "detector/simulator_driver.h"
 #include "detector/stream_recorder.h"
 #include "settings/settings.h"
 #include "spectra/curve_store.h"
+#include "support/scripted_prompts.h"
 
 #include <QBuffer>
 #include <QLocale>
@@ -229,16 +229,19 @@ TEST_F(AcquisitionFixture, WarningsAndTheirPriority)
 TEST_F(AcquisitionFixture, StatusLineAndDeadTimeNote)
 {
     acq.elapsedSec = 41;
-    ASSERT_TRUE(acq.advanceTime(1000));
+    clock.advance(1000);
+    ASSERT_TRUE(acq.advanceTime());
     SortTally t;
     t.events = 3155;
     t.tickDeadTime = 123000;
     EXPECT_EQ(
-        acq.finishPoll(QStringLiteral("N1"), 300, t, 1000),
+        acq.finishPoll(QStringLiteral("N1"), 300, t),
         QStringLiteral(
             "Spectrum: N1; Duration: 300 s; Measured: 42 s; 3155 Counts/s; Dead Time: 12.3 %"));
-    // A 500 ms interval doubles the rate and the dead-time share.
-    EXPECT_TRUE(acq.finishPoll(QStringLiteral("N1"), 300, t, 500)
+    // Half a second between polls doubles the rate and the dead-time share.
+    clock.advance(500);
+    acq.advanceTime();
+    EXPECT_TRUE(acq.finishPoll(QStringLiteral("N1"), 300, t)
                     .endsWith(QStringLiteral("6310 Counts/s; Dead Time: 24.6 %")));
     EXPECT_EQ(acq.totalDeadTime, 2 * 123000);
 
@@ -253,10 +256,47 @@ TEST_F(AcquisitionFixture, StatusLineAndDeadTimeNote)
     SortTally busy;
     busy.tickDeadTime = 250'000;
     for (int s = 0; s < 36000; ++s) {
-        acq.advanceTime(1000);
-        acq.finishPoll(QStringLiteral("N1"), 36000, busy, 1000);
+        clock.advance(1000);
+        acq.advanceTime();
+        acq.finishPoll(QStringLiteral("N1"), 36000, busy);
     }
     EXPECT_EQ(acq.deadTimeNote(), QStringLiteral("Dead Time=9000.0 s; (25.0 %)"));
+}
+
+// A poll held up behind a modal question or a long fit sorts everything that
+// queued meanwhile; the measured time must cover the same span, or counts and
+// time disagree and the measurement runs past its preset.
+TEST_F(AcquisitionFixture, MeasuredTimeFollowsTheClockWhenAPollComesLate)
+{
+    acq.elapsedSec = 0;
+    clock.advance(7500);
+    acq.advanceTime();
+    EXPECT_EQ(acq.elapsedSec, 7);
+    SortTally t;
+    t.events = 7500;
+    t.tickDeadTime = 750'000; // a tenth of the span
+    EXPECT_TRUE(acq.finishPoll(QStringLiteral("N1"), 300, t)
+                    .endsWith(QStringLiteral("Measured: 7 s; 1000 Counts/s; Dead Time: 10.0 %")));
+
+    // The half second left over is carried, not lost: two more half-second
+    // polls make up 8.5 s, shown as 8.
+    clock.advance(500);
+    acq.advanceTime();
+    EXPECT_EQ(acq.elapsedSec, 8);
+    clock.advance(500);
+    acq.advanceTime();
+    EXPECT_EQ(acq.elapsedSec, 8);
+    clock.advance(500);
+    acq.advanceTime();
+    EXPECT_EQ(acq.elapsedSec, 9);
+
+    // Polls at the nominal interval but a little jittered still add up.
+    acq.elapsedSec = 0;
+    for (const std::uint32_t ms : {990u, 1010u, 1003u, 997u, 1000u}) {
+        clock.advance(ms);
+        acq.advanceTime();
+    }
+    EXPECT_EQ(acq.elapsedSec, 5);
 }
 
 TEST_F(AcquisitionFixture, RepaintEveryRedrawInterval)
@@ -272,9 +312,11 @@ TEST_F(AcquisitionFixture, RepaintEveryRedrawInterval)
         settings.RedrawInterval = c.redrawInterval;
         acq.elapsedSec = 0;
         std::vector<int> at;
-        for (int i = 0; i < 11; ++i)
-            if (acq.advanceTime(1000))
+        for (int i = 0; i < 11; ++i) {
+            clock.advance(1000);
+            if (acq.advanceTime())
                 at.push_back(acq.elapsedSec);
+        }
         EXPECT_EQ(at, c.repaintsAt) << c.redrawInterval;
     }
 }
@@ -336,7 +378,8 @@ TEST_F(AcquisitionFixture, ResetClearsCountsAndTimesAndCountingGoesOn)
 {
     const QByteArray r = record({event(100), event(100), event(100), event(100), event(100)});
     poll(r);
-    acq.advanceTime(1000);
+    clock.advance(1000);
+    acq.advanceTime();
     acq.totalDeadTime = 5000;
     acq.resetSpectrum();
     EXPECT_EQ(total(), 0.0);
@@ -407,7 +450,7 @@ TEST(AcquisitionFullRate, TenMinutesOfASaturatedLinkLoseNothing)
         const qsizetype before = link.received.size();
         const Acquisition::Poll p = acq.readAndSort(link, handle, false);
         ASSERT_FALSE(p.linkLost) << s;
-        acq.advanceTime(1000);
+        acq.advanceTime();
         events += p.tally.events;
         if (link.received.size() - before > 8192)
             ++fullSeconds;
