@@ -16,8 +16,6 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <cstdlib>
-
 namespace quarvel {
 namespace {
 
@@ -28,13 +26,12 @@ public:
     explicit PtyDetector(ManualClock& clock)
         : detector_(clock, SimulatorConfig{SimSource::Fe55, 1500.0, 3, 4})
     {
-        master_ = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
-        if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0)
+        if (!line_.ok())
             return;
-        slaveName_ = QString::fromLocal8Bit(ptsname(master_));
         // A second descriptor on the slave, never read: poll() on it tells when
         // bytes written on the master have reached the slave's queue.
-        watch_ = ::open(ptsname(master_), O_RDWR | O_NOCTTY | O_NONBLOCK);
+        watch_ =
+            ::open(line_.slaveName().toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
         termios tio{};
         tcgetattr(watch_, &tio);
         cfmakeraw(&tio);
@@ -42,27 +39,22 @@ public:
     }
     ~PtyDetector()
     {
-        unplug();
+        line_.unplug();
         if (watch_ >= 0)
             ::close(watch_);
     }
-    bool ok() const { return master_ >= 0 && watch_ >= 0; }
-    QString slaveName() const { return slaveName_; }
-    void unplug()
-    {
-        if (master_ >= 0)
-            ::close(master_);
-        master_ = -1;
-    }
+    bool ok() const { return line_.ok() && watch_ >= 0; }
+    QString slaveName() const { return line_.slaveName(); }
+    void unplug() { line_.unplug(); }
 
     // Carries commands to the detector and its stream to the slave.
     void pump()
     {
-        if (master_ < 0)
+        if (!line_.ok())
             return;
         char buf[4096];
         for (;;) {
-            const ssize_t n = ::read(master_, buf, sizeof buf);
+            const ssize_t n = ::read(line_.master(), buf, sizeof buf);
             if (n <= 0)
                 break;
             detector_.write(QByteArrayView(buf, n));
@@ -72,12 +64,7 @@ public:
             return;
         QByteArray out(static_cast<qsizetype>(queued), Qt::Uninitialized);
         detector_.read(out.data(), queued);
-        for (qsizetype at = 0; at < out.size();) {
-            const ssize_t n = ::write(master_, out.constData() + at, out.size() - at);
-            if (n <= 0)
-                break;
-            at += n;
-        }
+        line_.offer(out);
         // The kernel hands the bytes to the slave asynchronously; wait (with a
         // generous bound) until they are there.
         pollfd p{watch_, POLLIN, 0};
@@ -86,9 +73,8 @@ public:
 
 private:
     SimulatedDetector detector_;
-    int master_ = -1;
+    PtyPair line_;
     int watch_ = -1;
-    QString slaveName_;
 };
 
 // A clock whose waits move the pseudo-terminal's traffic along.
@@ -180,7 +166,7 @@ protected:
     qsizetype flood()
     {
         qsizetype sent = 0;
-        for (int round = 0, idle = 0; round < 1000 && idle < 3 && sent < stream.size(); ++round) {
+        for (int round = 0, idle = 0; round < 1000 && idle < 8 && sent < stream.size(); ++round) {
             const qsizetype n = pty.offer(stream.constData() + sent,
                                           std::min<qsizetype>(65536, stream.size() - sent));
             sent += n;
