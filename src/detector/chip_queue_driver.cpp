@@ -1,6 +1,22 @@
 #include "detector/chip_queue_driver.h"
 
+#include <algorithm>
+
 namespace quarvel {
+
+namespace {
+
+constexpr int MaxReadSize = 4096;
+
+// About 5 ms of the line (10 bits a byte), so that one read, which lasts until
+// its buffer is full while bytes stream in, adds little to the drain budget.
+// Never below one USB packet.
+int readSizeFor(std::uint32_t baud)
+{
+    return static_cast<int>(std::clamp<std::uint32_t>(baud / 10 / 200, 64, MaxReadSize));
+}
+
+} // namespace
 
 FtStatus ChipQueueDriver::listDeviceCount(std::uint32_t& count)
 {
@@ -50,9 +66,11 @@ bool ChipQueueDriver::drain(Open& o)
 {
     if (o.gone)
         return false;
-    char chunk[4096];
+    const std::uint32_t start = clock_.tickCount();
+    char chunk[MaxReadSize];
+    // Ends at the latest when the queue is full: every pass adds to it.
     for (;;) {
-        const int got = o.chip->readAvailable(chunk, sizeof chunk);
+        const int got = o.chip->readAvailable(chunk, o.readSize);
         if (got < 0) {
             o.gone = true;
             return false;
@@ -64,6 +82,8 @@ bool ChipQueueDriver::drain(Open& o)
         o.queue.append(chunk, std::min<qsizetype>(got, std::max<qsizetype>(room, 0)));
         if (room <= got)
             return true; // full: what arrives now would be lost anyway
+        if (clock_.since(start) >= DrainBudgetMs)
+            return true;
     }
 }
 
@@ -72,7 +92,10 @@ FtStatus ChipQueueDriver::setBaudRate(FtHandle handle, std::uint32_t baud)
     Open* o = find(handle);
     if (!o)
         return FtInvalidHandle;
-    return !o->gone && o->chip->setBaudRate(baud) ? FtOk : FtIoError;
+    if (o->gone || !o->chip->setBaudRate(baud))
+        return FtIoError;
+    o->readSize = readSizeFor(baud);
+    return FtOk;
 }
 
 FtStatus ChipQueueDriver::setDataCharacteristics(FtHandle handle, std::uint8_t wordLength,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/clock.h"
 #include "detector/ftdi_interface.h"
 
 #include <QByteArray>
@@ -24,7 +25,8 @@ public:
     virtual bool purgeTransmit() = 0;
     virtual bool write(const char* data, std::uint32_t size) = 0;
     // What arrived since the last call, at most `capacity` bytes; negative once
-    // the device is gone.
+    // the device is gone. While bytes keep arriving a read may last until it
+    // has `capacity` of them.
     virtual int readAvailable(char* buffer, int capacity) = 0;
 };
 
@@ -48,8 +50,12 @@ class ChipQueueDriver final : public FtdiInterface {
 public:
     // Bytes kept for the program before new ones are lost, like a driver buffer.
     static constexpr qsizetype QueueCapacity = 1 << 20;
+    // A queue-status call is made from the GUI thread; while the detector
+    // streams, the chip never runs dry, so the call stops draining after this
+    // much time and leaves the rest for the next one.
+    static constexpr std::uint32_t DrainBudgetMs = 40;
 
-    explicit ChipQueueDriver(UsbSerialBus& bus) : bus_(bus) {}
+    ChipQueueDriver(UsbSerialBus& bus, Clock& clock) : bus_(bus), clock_(clock) {}
 
     FtStatus listDeviceCount(std::uint32_t& count) override;
     FtStatus listDeviceDescription(std::uint32_t index, QByteArray& description) override;
@@ -73,6 +79,7 @@ private:
         std::unique_ptr<UsbSerialChip> chip;
         QByteArray queue;
         qsizetype head = 0;
+        int readSize = 64;
         bool gone = false;
     };
     Open* find(FtHandle handle);
@@ -80,6 +87,7 @@ private:
     bool drain(Open& o);
 
     UsbSerialBus& bus_;
+    Clock& clock_;
     std::vector<UsbSerialChipEntry> listed_;
     std::map<FtHandle, Open> open_;
     FtHandle nextHandle_ = 1;

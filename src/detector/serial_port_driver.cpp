@@ -6,6 +6,8 @@
 #include <QSerialPort>
 #include <QSerialPortInfo>
 
+#include <poll.h>
+
 namespace quarvel {
 
 namespace {
@@ -119,6 +121,9 @@ FtStatus SerialPortDriver::openByDescription(const QByteArray& description, FtHa
         if (!port->open(QIODevice::ReadWrite))
             return FtDeviceNotOpened;
         port->setFlowControl(QSerialPort::NoFlowControl);
+        // Qt stops taking bytes from the tty when its buffer is full; the
+        // kernel keeps a little more and then drops the newest.
+        port->setReadBufferSize(ReceiveCapacity);
         handle = nextHandle_++;
         ports_[handle] = std::move(port);
         return FtOk;
@@ -135,9 +140,14 @@ QSerialPort* SerialPortDriver::find(FtHandle handle) const
 bool SerialPortDriver::pull(QSerialPort& port)
 {
     // A tty whose device went away fails its reads; the port keeps that error.
+    // With a full buffer Qt reads nothing and so never sees the hang-up; the
+    // descriptor reports it.
     auto alive = [&port] {
-        return port.isOpen() && port.error() != QSerialPort::ResourceError &&
-               port.error() != QSerialPort::ReadError;
+        if (!port.isOpen() || port.error() == QSerialPort::ResourceError ||
+            port.error() == QSerialPort::ReadError)
+            return false;
+        pollfd p{port.handle(), 0, 0};
+        return ::poll(&p, 1, 0) == 0 || (p.revents & (POLLHUP | POLLERR | POLLNVAL)) == 0;
     };
     if (!alive())
         return false;

@@ -29,6 +29,10 @@ class SerialPortDriver final : public FtdiInterface {
 public:
     using Lister = std::function<std::vector<SerialPortEntry>()>;
 
+    // Bytes kept for the program before new ones are lost, like a driver buffer.
+    // Nobody reads between measurements, and the stream never pauses.
+    static constexpr qint64 ReceiveCapacity = 1 << 20;
+
     explicit SerialPortDriver(Lister lister = listUsbSerialPorts);
     ~SerialPortDriver() override;
 

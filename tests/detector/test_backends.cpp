@@ -18,9 +18,19 @@ struct FakeChip final : UsbSerialChip {
         QByteArray written;
         bool gone = false;
         int purges = 0;
+        // A detector that never pauses: when set, every read is filled with the
+        // counting stream, and this clock runs for as long as the line needs to
+        // carry those bytes at the baud rate set (10 bits a byte).
+        ManualClock* streaming = nullptr;
+        std::uint32_t baud = 9600;
+        qint64 streamed = 0;
     };
     explicit FakeChip(Shared& s) : s_(s) {}
-    bool setBaudRate(std::uint32_t) override { return !s_.gone; }
+    bool setBaudRate(std::uint32_t baud) override
+    {
+        s_.baud = baud;
+        return !s_.gone;
+    }
     bool setLineProperties(std::uint8_t, std::uint8_t, std::uint8_t) override { return !s_.gone; }
     bool purgeReceive() override
     {
@@ -38,6 +48,8 @@ struct FakeChip final : UsbSerialChip {
     {
         if (s_.gone)
             return -1;
+        if (s_.streaming)
+            return stream(buffer, capacity);
         if (s_.chunks.empty())
             return 0;
         QByteArray& c = s_.chunks.front();
@@ -47,6 +59,15 @@ struct FakeChip final : UsbSerialChip {
         if (c.isEmpty())
             s_.chunks.pop_front();
         return n;
+    }
+    int stream(char* buffer, int capacity)
+    {
+        const auto lineMs = [this](qint64 bytes) { return bytes * 10 * 1000 / s_.baud; };
+        const qint64 before = lineMs(s_.streamed);
+        for (int i = 0; i < capacity; ++i, ++s_.streamed)
+            buffer[i] = static_cast<char>((s_.streamed / 4) >> (8 * (s_.streamed % 4)));
+        s_.streaming->advance(static_cast<std::uint32_t>(lineMs(s_.streamed) - before));
+        return capacity;
     }
     Shared& s_;
 };
@@ -63,9 +84,10 @@ struct FakeBus final : UsbSerialBus {
 
 TEST(ChipQueueDriver, QueueStatusCountsWhatTheChipDelivered)
 {
+    ManualClock clock;
     FakeBus bus;
     bus.entries = {{"Other", "usb:1-1"}, {"X-Ray Detector", "usb:1-2"}};
-    ChipQueueDriver d(bus);
+    ChipQueueDriver d(bus, clock);
     std::uint32_t count = 0;
     d.listDeviceCount(count);
     ASSERT_EQ(count, 2u);
@@ -107,9 +129,10 @@ TEST(ChipQueueDriver, QueueStatusCountsWhatTheChipDelivered)
 
 TEST(ChipQueueDriver, QueueIsBoundedWhenNobodyReads)
 {
+    ManualClock clock;
     FakeBus bus;
     bus.entries = {{"X-Ray Detector", {}}};
-    ChipQueueDriver d(bus);
+    ChipQueueDriver d(bus, clock);
     FtHandle h = 0;
     ASSERT_EQ(d.openByDescription("X-Ray Detector", h), FtOk);
     std::uint32_t queued = 0;
@@ -120,15 +143,47 @@ TEST(ChipQueueDriver, QueueIsBoundedWhenNobodyReads)
     EXPECT_EQ(queued, static_cast<std::uint32_t>(ChipQueueDriver::QueueCapacity));
 }
 
+// A chip read returns only once its buffer is full or the chip falls silent,
+// so while the detector streams, draining "until empty" never ends.
+TEST(ChipQueueDriver, QueueStatusReturnsWhileTheChipKeepsDelivering)
+{
+    ManualClock clock;
+    FakeBus bus;
+    bus.entries = {{"X-Ray Detector", {}}};
+    bus.chip.streaming = &clock;
+    ChipQueueDriver d(bus, clock);
+    FtHandle h = 0;
+    ASSERT_EQ(d.openByDescription("X-Ray Detector", h), FtOk);
+    ASSERT_EQ(d.setBaudRate(h, 115200), FtOk);
+
+    QByteArray taken;
+    for (int poll = 0; poll < 5; ++poll) {
+        const std::uint32_t start = clock.tickCount();
+        std::uint32_t queued = 0;
+        ASSERT_EQ(d.getQueueStatus(h, queued), FtOk);
+        EXPECT_LE(clock.since(start), 50u) << "poll " << poll;
+        EXPECT_GT(queued, 0u);
+        QByteArray buf(static_cast<qsizetype>(queued), Qt::Uninitialized);
+        std::uint32_t got = 0;
+        ASSERT_EQ(d.read(h, buf.data(), queued, got), FtOk);
+        taken += buf.left(got);
+    }
+    // Nothing was lost or reordered between the calls.
+    ASSERT_EQ(taken.size(), bus.chip.streamed);
+    for (qsizetype i = 0; i < taken.size(); ++i)
+        ASSERT_EQ(static_cast<quint8>(taken[i]), static_cast<quint8>((i / 4) >> (8 * (i % 4))))
+            << "at " << i;
+}
+
 TEST(CompositeDriver, ListsEveryBackendOnceAndRoutesHandles)
 {
     FakeBus busA;
     busA.entries = {{"X-Ray Detector", "usb:1-2"}, {"Printer", "usb:1-3"}};
     FakeBus busB;
     busB.entries = {{"X-Ray Detector", "usb:1-2"}, {"X-Ray Detector B", "usb:2-1"}};
-    ChipQueueDriver a(busA);
-    ChipQueueDriver b(busB);
     ManualClock clock;
+    ChipQueueDriver a(busA, clock);
+    ChipQueueDriver b(busB, clock);
     SimulatorDriver sim(clock, {});
     CompositeDriver all;
     all.addBackend(a);

@@ -1,10 +1,13 @@
 #include "detector/serial_port_driver.h"
 
 #include "base/clock.h"
-#include "support/scripted_prompts.h"
 #include "detector/connection.h"
 #include "detector/protocol.h"
 #include "detector/simulated_detector.h"
+#include "support/pty_pair.h"
+#include "support/scripted_prompts.h"
+
+#include <QCoreApplication>
 
 #include <gtest/gtest.h>
 
@@ -12,8 +15,6 @@
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
-
-#include <cstdlib>
 
 namespace quarvel {
 namespace {
@@ -25,13 +26,12 @@ public:
     explicit PtyDetector(ManualClock& clock)
         : detector_(clock, SimulatorConfig{SimSource::Fe55, 1500.0, 3, 4})
     {
-        master_ = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
-        if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0)
+        if (!line_.ok())
             return;
-        slaveName_ = QString::fromLocal8Bit(ptsname(master_));
         // A second descriptor on the slave, never read: poll() on it tells when
         // bytes written on the master have reached the slave's queue.
-        watch_ = ::open(ptsname(master_), O_RDWR | O_NOCTTY | O_NONBLOCK);
+        watch_ =
+            ::open(line_.slaveName().toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
         termios tio{};
         tcgetattr(watch_, &tio);
         cfmakeraw(&tio);
@@ -39,27 +39,22 @@ public:
     }
     ~PtyDetector()
     {
-        unplug();
+        line_.unplug();
         if (watch_ >= 0)
             ::close(watch_);
     }
-    bool ok() const { return master_ >= 0 && watch_ >= 0; }
-    QString slaveName() const { return slaveName_; }
-    void unplug()
-    {
-        if (master_ >= 0)
-            ::close(master_);
-        master_ = -1;
-    }
+    bool ok() const { return line_.ok() && watch_ >= 0; }
+    QString slaveName() const { return line_.slaveName(); }
+    void unplug() { line_.unplug(); }
 
     // Carries commands to the detector and its stream to the slave.
     void pump()
     {
-        if (master_ < 0)
+        if (!line_.ok())
             return;
         char buf[4096];
         for (;;) {
-            const ssize_t n = ::read(master_, buf, sizeof buf);
+            const ssize_t n = ::read(line_.master(), buf, sizeof buf);
             if (n <= 0)
                 break;
             detector_.write(QByteArrayView(buf, n));
@@ -69,12 +64,7 @@ public:
             return;
         QByteArray out(static_cast<qsizetype>(queued), Qt::Uninitialized);
         detector_.read(out.data(), queued);
-        for (qsizetype at = 0; at < out.size();) {
-            const ssize_t n = ::write(master_, out.constData() + at, out.size() - at);
-            if (n <= 0)
-                break;
-            at += n;
-        }
+        line_.offer(out);
         // The kernel hands the bytes to the slave asynchronously; wait (with a
         // generous bound) until they are there.
         pollfd p{watch_, POLLIN, 0};
@@ -83,9 +73,8 @@ public:
 
 private:
     SimulatedDetector detector_;
-    int master_ = -1;
+    PtyPair line_;
     int watch_ = -1;
-    QString slaveName_;
 };
 
 // A clock whose waits move the pseudo-terminal's traffic along.
@@ -149,6 +138,102 @@ TEST(SerialPortDriver, DiscoveryReadsTheVersionThroughAPseudoTerminal)
     connection.closeDevice();
     EXPECT_EQ(driver.openHandleCount(), 0);
 }
+
+// Consecutive 32-bit counters, low byte first: any stretch of it tells where
+// in the stream it came from.
+QByteArray countingStream(qsizetype size)
+{
+    QByteArray s(size, Qt::Uninitialized);
+    for (qsizetype i = 0; i < size; ++i)
+        s[i] = static_cast<char>((i / 4) >> (8 * (i % 4)));
+    return s;
+}
+
+// Between measurements the program reads nothing: the link watch polls the
+// queue status, and the event loop lets Qt take what the tty holds.
+enum class Watcher { LinkWatch, EventLoop };
+
+class UnreadStream : public ::testing::TestWithParam<Watcher> {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(pty.ok());
+        ASSERT_EQ(driver.openByDescription("X-Ray Detector", handle), FtOk);
+    }
+
+    // Offers the stream until the line has taken nothing for a few rounds;
+    // returns how much it took.
+    qsizetype flood()
+    {
+        qsizetype sent = 0;
+        for (int round = 0, idle = 0; round < 1000 && idle < 8 && sent < stream.size(); ++round) {
+            const qsizetype n = pty.offer(stream.constData() + sent,
+                                          std::min<qsizetype>(65536, stream.size() - sent));
+            sent += n;
+            idle = n == 0 ? idle + 1 : 0;
+            if (GetParam() == Watcher::EventLoop) {
+                QCoreApplication::processEvents();
+            } else {
+                std::uint32_t queued = 0;
+                EXPECT_EQ(driver.getQueueStatus(handle, queued), FtOk);
+            }
+        }
+        return sent;
+    }
+
+    QByteArray readAll(std::uint32_t count)
+    {
+        QByteArray got;
+        char buf[8192];
+        for (std::uint32_t n = 0; got.size() < count; got.append(buf, n)) {
+            EXPECT_EQ(driver.read(handle, buf,
+                                  std::min<std::uint32_t>(sizeof buf, count - got.size()), n),
+                      FtOk);
+            if (n == 0)
+                break;
+        }
+        return got;
+    }
+
+    PtyPair pty;
+    const QString port = pty.slaveName();
+    SerialPortDriver driver{[this] {
+        return std::vector<SerialPortEntry>{{port, QByteArray("X-Ray Detector"), {}}};
+    }};
+    FtHandle handle = 0;
+    const QByteArray stream = countingStream(4 << 20);
+};
+
+TEST_P(UnreadStream, OldestMebibyteIsKeptAndTheNewestBytesAreLost)
+{
+    const qsizetype sent = flood();
+    EXPECT_LT(sent, stream.size());
+
+    std::uint32_t queued = 0;
+    ASSERT_EQ(driver.getQueueStatus(handle, queued), FtOk);
+    EXPECT_EQ(queued, 1048576u);
+    EXPECT_TRUE(readAll(queued) == stream.left(1048576)) << "the held bytes are not the oldest";
+
+    // What the kernel still held follows on without a gap.
+    ASSERT_EQ(driver.getQueueStatus(handle, queued), FtOk);
+    ASSERT_GT(queued, 0u);
+    EXPECT_TRUE(readAll(queued) == stream.mid(1048576, queued));
+}
+
+TEST_P(UnreadStream, DeviceGoneIsNoticedWithAFullBuffer)
+{
+    flood();
+    std::uint32_t queued = 0;
+    ASSERT_EQ(driver.getQueueStatus(handle, queued), FtOk);
+    pty.unplug();
+    EXPECT_NE(driver.getQueueStatus(handle, queued), FtOk);
+}
+
+INSTANTIATE_TEST_SUITE_P(Watchers, UnreadStream,
+                         ::testing::Values(Watcher::LinkWatch, Watcher::EventLoop),
+                         [](const auto& info) {
+                             return info.param == Watcher::LinkWatch ? "LinkWatch" : "EventLoop";
+                         });
 
 TEST(SerialPortDriver, MissingPortCannotBeOpened)
 {
