@@ -55,11 +55,9 @@ struct ChartRig {
         store.chanNum = Channels;
         for (int i = 0; i < Curves; ++i) {
             store.CreateNewSpectrum(QLatin1Char('N'));
-            std::vector<double>& y = store.pointsOf(i);
             for (int k = 0; k < Channels; ++k)
-                y[static_cast<std::size_t>(k)] = counts(i, k);
-            store.touch(i);
-            store.curve(i).lineWidth = width;
+                store.setY(i, k, counts(i, k));
+            store.applyListIndex(i, PropList::Width, width - 1);
         }
         chart.resize(1600, 900);
         chart.show();

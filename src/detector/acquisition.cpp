@@ -52,7 +52,7 @@ Acquisition::Poll Acquisition::readAndSort(FtdiInterface& driver, FtHandle handl
     const bool haveCurve = c >= 0 && c < store_.count() && store_.HasRealCurves();
     std::span<double> counts;
     if (haveCurve)
-        counts = store_.pointsOf(c);
+        counts = store_.writableCounts(c);
 
     std::function<double(int)> weight;
     // The response costs more than the rest of an event's sorting; a poll
@@ -176,9 +176,7 @@ void Acquisition::resetSpectrum()
     const int c = store_.activeCurve;
     if (c < 0 || c >= store_.count())
         return;
-    std::vector<double>& y = store_.pointsOf(c);
-    std::fill(y.begin(), y.end(), 0.0);
-    store_.touch(c);
+    store_.resetCounts(c);
 }
 
 } // namespace quarvel

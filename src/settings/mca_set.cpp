@@ -306,7 +306,7 @@ void TFormSet::btOKClick()
     if (store_.HasRealCurves())
         for (int i = 0; i < store_.count(); ++i)
             if (store_.title(i).startsWith(u'N'))
-                store_.curve(i).stairs = settings_.Stairs;
+                store_.setStairs(i, settings_.Stairs);
 
     settings_.MaxFitT = integerOr(eMaxFitT, 5);
     if (!integerIn(ePreviewInterval)) {

@@ -4,6 +4,8 @@
 #include "base/prompts.h"
 #include "settings/settings.h"
 
+#include <algorithm>
+
 namespace quarvel {
 
 CurveStore::CurveStore(Prompts& prompts, const Settings& settings,
@@ -182,7 +184,7 @@ void CurveStore::DropFitComponents()
 
 void CurveStore::showCurve(int index)
 {
-    Curve& c = curve(index);
+    Curve& c = curveAt(index);
     c.color = c.symbolOutline = c.curveColor;
     c.symbolFill = White;
     c.shown = true;
@@ -201,7 +203,7 @@ bool CurveStore::hideCurve(int index)
     }
     if (fitTempShown && index == count() - fitCompCount - 1)
         DropFitComponents();
-    Curve& c = curve(index);
+    Curve& c = curveAt(index);
     c.color = c.symbolOutline = c.symbolFill = White;
     c.shown = false;
     c.onHiddenAxis = true;
@@ -211,6 +213,15 @@ bool CurveStore::hideCurve(int index)
     }
     requestRepaint();
     return true;
+}
+
+bool CurveStore::setShown(int index, bool shown)
+{
+    if (shown) {
+        showCurve(index);
+        return true;
+    }
+    return !hideCurve(index);
 }
 
 void CurveStore::setActive(int index)
@@ -247,22 +258,78 @@ QString CurveStore::slot(int index, int n) const
     return curve(index).meta.at(static_cast<std::size_t>(n - 1));
 }
 
-void CurveStore::setSlot(int index, int n, const QString& text)
+bool CurveStore::setSlot(int index, int n, const QString& text)
 {
-    curve(index).meta.at(static_cast<std::size_t>(n - 1)) = text;
+    if (n < Comment || n > TFull)
+        return false;
+    curveAt(index).meta.at(static_cast<std::size_t>(n - 1)) = text;
+    return true;
+}
+
+void CurveStore::setTitle(int index, const QString& title)
+{
+    curveAt(index).title = title;
+}
+
+bool CurveStore::applyListIndex(int index, PropList list, int entry)
+{
+    if (index < 0 || index >= count() || entry < 0 || entry >= listSize(list))
+        return false;
+    Curve& c = curveAt(index);
+    const auto e = static_cast<std::size_t>(entry);
+    switch (list) {
+    case PropList::Color:
+        c.color = c.curveColor = c.symbolOutline = c.symbolFill = DefaultColors[e];
+        break;
+    case PropList::Line:
+        c.lineStyle = LineTable[e];
+        break;
+    case PropList::Width:
+        c.lineWidth = entry + 1;
+        break;
+    case PropList::Symbol: {
+        const SymbolEntry& s = SymbolTable[e];
+        c.symbolVisible = s.visible;
+        if (s.visible)
+            c.symbol = s.shape;
+        if (s.fill == SymbolEntry::Hollow)
+            c.symbolFill = White;
+        else if (s.fill == SymbolEntry::Filled)
+            c.symbolFill = c.color;
+        break;
+    }
+    case PropList::Size:
+        c.symbolSize = entry + 1;
+        break;
+    }
+    c.meta.at(static_cast<std::size_t>(slotOf(list) - 1)) = QString::number(entry);
+    requestRepaint();
+    return true;
+}
+
+void CurveStore::setStairs(int index, bool on)
+{
+    curveAt(index).stairs = on;
 }
 
 void CurveStore::setY(int index, int point, double value)
 {
-    Curve& c = curve(index);
+    Curve& c = curveAt(index);
     c.y.at(static_cast<std::size_t>(point)) = value;
     ++c.revision;
 }
 
 void CurveStore::addY(int index, int point, double value)
 {
-    Curve& c = curve(index);
+    Curve& c = curveAt(index);
     c.y.at(static_cast<std::size_t>(point)) += value;
+    ++c.revision;
+}
+
+void CurveStore::resetCounts(int index)
+{
+    Curve& c = curveAt(index);
+    std::fill(c.y.begin(), c.y.end(), 0.0);
     ++c.revision;
 }
 

@@ -3,8 +3,11 @@
 #include <QObject>
 #include <QString>
 
+#include "spectra/curve_style.h"
+
 #include <array>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace quarvel {
@@ -12,25 +15,6 @@ namespace quarvel {
 class Prompts;
 struct Settings;
 struct EnergyCalibration;
-
-using Rgb = std::uint32_t; // 0xRRGGBB
-
-enum class LineStyle { Solid, Dash, Dot, None };
-enum class SymbolShape { Square, Circle, Triangle, DownTriangle, Cross, DiagCross };
-
-inline constexpr Rgb White = 0xFFFFFF;
-
-// Metadata slots, numbered as the files and the properties dialog number them.
-enum Slot : int {
-    Comment = 1,
-    TElapsed = 2,
-    TFull = 3,
-    ColorIdx = 4,
-    LineIdx = 5,
-    WidthIdx = 6,
-    SymbolIdx = 7,
-    SizeIdx = 8,
-};
 
 struct Curve {
     QString title;
@@ -68,8 +52,7 @@ class CurveStore : public QObject {
 
 public:
     static constexpr int Capacity = 101;
-    static constexpr std::array<Rgb, 6> defaultColors = {0x000000, 0xFF0000, 0x00FF00,
-                                                         0x0000FF, 0xFF00FF, 0x00FFFF};
+    static constexpr std::array<Rgb, 6> defaultColors = DefaultColors;
     static inline const QString PlaceholderTitle = QStringLiteral("   ");
     static inline const QString MaximumMessage =
         QStringLiteral("You reached the maximum number of curves!");
@@ -96,8 +79,16 @@ public:
     // (returns false).
     void showCurve(int index);
     bool hideCurve(int index);
+    // Shows or hides as asked and tells whether the curve is shown afterwards.
+    bool setShown(int index, bool shown);
     // The curve becomes active if it is shown and not a fit component.
     void setActive(int index);
+
+    // Applies entry `entry` of a properties list as the user choosing it does:
+    // the curve's looks change together and the entry goes into the list's
+    // slot. An entry outside the list changes nothing and returns false.
+    bool applyListIndex(int index, PropList list, int entry);
+    void setStairs(int index, bool on);
 
     // Frees every curve and leaves the placeholder: the store part of File/New.
     void clearAll(int newChanNum);
@@ -105,14 +96,17 @@ public:
     // X values of every curve recomputed for the current representation.
     void rewriteX();
 
+    // Curves are read here; every change goes through the operations of the
+    // store, so that a curve's looks, its slots and its revision stay together.
     const Curve& curve(int index) const { return curves_.at(static_cast<std::size_t>(index)); }
-    // Display attributes may be changed through this; points go through setY/addY.
-    Curve& curve(int index) { return curves_.at(static_cast<std::size_t>(index)); }
     QString title(int index) const { return curve(index).title; }
-    void setTitle(int index, const QString& title) { curve(index).title = title; }
+    void setTitle(int index, const QString& title);
 
     QString slot(int index, int n) const;
-    void setSlot(int index, int n, const QString& text);
+    // The text slots (comment, measured time, duration) take any text. The
+    // style slots follow the looks and change only through applyListIndex;
+    // writing one here is refused.
+    bool setSlot(int index, int n, const QString& text);
 
     double y(int index, int point) const
     {
@@ -120,10 +114,12 @@ public:
     }
     void setY(int index, int point, double value);
     void addY(int index, int point, double value);
-    // Tells views that points of a curve were written through pointsOf().
-    void touch(int index) { ++curve(index).revision; }
-    // Direct access for bulk writers (acquisition, readers); call touch() after.
-    std::vector<double>& pointsOf(int index) { return curve(index).y; }
+    void resetCounts(int index);
+    // The counts of one curve for a bulk writer (the acquisition's sorting);
+    // their number cannot change. Call touch() after writing.
+    std::span<double> writableCounts(int index) { return curveAt(index).y; }
+    // Tells views that the counts of a curve changed.
+    void touch(int index) { ++curveAt(index).revision; }
 
     // Asks the views to repaint.
     void requestRepaint() { emit repaintRequested(); }
@@ -146,6 +142,7 @@ signals:
     void repaintRequested();
 
 private:
+    Curve& curveAt(int index) { return curves_.at(static_cast<std::size_t>(index)); }
     void freeLast(int n);
     int lastShownIndex() const;
     QString nextNTitle(int c);

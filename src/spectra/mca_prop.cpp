@@ -28,30 +28,6 @@ namespace {
 
 constexpr QSize PictureSize(64, 16);
 
-struct SymbolEntry {
-    bool visible;
-    SymbolShape shape;
-    bool hollow; // filled white
-};
-
-// Index of the symbol list -> symbol. Entries 5 and 6 keep the fill they had.
-constexpr std::array<SymbolEntry, 11> SymbolTable = {{
-    {false, SymbolShape::Square, false},
-    {true, SymbolShape::Square, true},
-    {true, SymbolShape::Circle, true},
-    {true, SymbolShape::Triangle, true},
-    {true, SymbolShape::DownTriangle, true},
-    {true, SymbolShape::Cross, false},
-    {true, SymbolShape::DiagCross, false},
-    {true, SymbolShape::Square, false},
-    {true, SymbolShape::Circle, false},
-    {true, SymbolShape::Triangle, false},
-    {true, SymbolShape::DownTriangle, false},
-}};
-
-constexpr std::array<LineStyle, 4> LineTable = {LineStyle::Solid, LineStyle::Dash, LineStyle::Dot,
-                                                LineStyle::None};
-
 QColor rgbColor(Rgb rgb)
 {
     return QColor::fromRgb(static_cast<QRgb>(rgb) | 0xFF000000u);
@@ -97,21 +73,6 @@ QComboBox* pictureList(const QString& name, QWidget* parent)
 }
 
 } // namespace
-
-QString joinCommentLines(const QStringList& lines)
-{
-    if (lines.size() <= 1)
-        return lines.value(0);
-    QString joined;
-    for (const QString& line : lines) {
-        if (line.isEmpty())
-            continue;
-        joined += line;
-        if (!line.endsWith(QLatin1Char(' ')))
-            joined += QLatin1Char(' ');
-    }
-    return joined;
-}
 
 TFormProp::TFormProp(CurveStore& store, Prompts& prompts, PropEnvironment env, QWidget* parent)
     : QDialog(parent), store_(store), prompts_(prompts), env_(std::move(env)),
@@ -241,15 +202,15 @@ void TFormProp::fillPictureLists()
     }
     for (LineStyle style : LineTable)
         ce_Line->addItem(linePicture(toPenStyle(style), 1), QString());
-    for (int w = 1; w <= 5; ++w)
+    for (int w = 1; w <= WidthEntries; ++w)
         ce_Width->addItem(linePicture(Qt::SolidLine, w), QString());
     for (const SymbolEntry& e : SymbolTable) {
         const auto shape = e.visible ? toScatterShape(e.shape) : QCPScatterStyle::ssNone;
-        ce_Symbol->addItem(symbolPicture(shape, e.hollow ? QColor(Qt::white) : QColor(Qt::black),
-                                         9),
+        const bool hollow = e.fill == SymbolEntry::Hollow;
+        ce_Symbol->addItem(symbolPicture(shape, hollow ? QColor(Qt::white) : QColor(Qt::black), 9),
                            QString());
     }
-    for (int s = 1; s <= 5; ++s)
+    for (int s = 1; s <= SizeEntries; ++s)
         ce_Size->addItem(symbolPicture(QCPScatterStyle::ssSquare, Qt::black, 2.0 * s + 1.0),
                          QString());
 }
@@ -259,9 +220,21 @@ bool TFormProp::validPropCurve() const
     return store_.propCurve >= 0 && store_.propCurve < store_.count();
 }
 
-Curve* TFormProp::propCurve()
+QComboBox* TFormProp::listBox(PropList list) const
 {
-    return validPropCurve() ? &store_.curve(store_.propCurve) : nullptr;
+    switch (list) {
+    case PropList::Color:
+        return ce_color;
+    case PropList::Line:
+        return ce_Line;
+    case PropList::Width:
+        return ce_Width;
+    case PropList::Symbol:
+        return ce_Symbol;
+    case PropList::Size:
+        return ce_Size;
+    }
+    return ce_color;
 }
 
 int TFormProp::showModal()
@@ -295,10 +268,10 @@ void TFormProp::FormShow()
     placeAtScreenEdge();
     deleted_ = false;
     closed_ = false;
-    const Curve* curve = propCurve();
-    if (!curve)
+    if (!validPropCurve())
         return;
     const int index = store_.propCurve;
+    const Curve& curve = store_.curve(index);
     const bool measuring = env_.measuring && env_.measuring();
 
     if (measuring && index == store_.activeCurve) {
@@ -306,7 +279,7 @@ void TFormProp::FormShow()
         chbShowOnGraph->setEnabled(false);
         btDelete->setEnabled(false);
     } else {
-        chbShowOnGraph->setChecked(curve->shown);
+        chbShowOnGraph->setChecked(curve.shown);
         chbShowOnGraph->setEnabled(true);
         btDelete->setEnabled(true);
     }
@@ -314,129 +287,58 @@ void TFormProp::FormShow()
 
     eTFull->setText(store_.slot(index, TFull));
     eTElapsed->setText(store_.slot(index, TElapsed));
-    eSpectrum->setText(curve->title);
-    const bool measured = curve->title.startsWith(QLatin1Char('N'));
-    for (QWidget* w : std::initializer_list<QWidget*>{eTFull, eTElapsed, lbMessD, lbMessZ, lbS1,
-                                                      lbS2})
+    eSpectrum->setText(curve.title);
+    const bool measured = curve.title.startsWith(QLatin1Char('N'));
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{eTFull, eTElapsed, lbMessD, lbMessZ, lbS1, lbS2})
         w->setVisible(measured);
 
     mComment->clear();
     mComment->setPlainText(store_.slot(index, Comment));
 
-    // The lists follow the curve as it is drawn now, not the slots.
-    for (std::size_t i = 0; i < CurveStore::defaultColors.size(); ++i) {
-        if (CurveStore::defaultColors[i] == curve->color)
-            ce_color->setCurrentIndex(static_cast<int>(i));
+    const std::array<int, 5> entries = displayedEntries(curve);
+    for (PropList list : AllPropLists) {
+        const int entry = entries[static_cast<std::size_t>(list)];
+        if (entry >= 0)
+            listBox(list)->setCurrentIndex(entry);
     }
-    for (std::size_t i = 0; i < LineTable.size(); ++i) {
-        if (LineTable[i] == curve->lineStyle)
-            ce_Line->setCurrentIndex(static_cast<int>(i));
-    }
-    if (curve->lineWidth >= 1 && curve->lineWidth <= 5)
-        ce_Width->setCurrentIndex(curve->lineWidth - 1);
-    int symbol = 0;
-    if (curve->symbolVisible) {
-        const int shapeIdx = static_cast<int>(curve->symbol);
-        if (curve->symbol == SymbolShape::Cross)
-            symbol = 5;
-        else if (curve->symbol == SymbolShape::DiagCross)
-            symbol = 6;
-        else
-            symbol = (curve->symbolFill == White ? 1 : 7) + shapeIdx;
-    }
-    ce_Symbol->setCurrentIndex(symbol);
-    if (curve->symbolSize >= 1 && curve->symbolSize <= 5)
-        ce_Size->setCurrentIndex(curve->symbolSize - 1);
+}
+
+void TFormProp::listChange(PropList list)
+{
+    if (validPropCurve())
+        store_.applyListIndex(store_.propCurve, list, listBox(list)->currentIndex());
 }
 
 void TFormProp::ce_colorChange()
 {
-    Curve* curve = propCurve();
-    const int idx = ce_color->currentIndex();
-    if (!curve || idx < 0 || idx >= static_cast<int>(CurveStore::defaultColors.size()))
-        return;
-    const Rgb colour = CurveStore::defaultColors[static_cast<std::size_t>(idx)];
-    curve->color = curve->symbolOutline = curve->symbolFill = colour;
-    curve->curveColor = colour;
-    store_.setSlot(store_.propCurve, ColorIdx, QString::number(idx));
-    store_.requestRepaint();
+    listChange(PropList::Color);
 }
 
 void TFormProp::ce_LineChange()
 {
-    Curve* curve = propCurve();
-    const int idx = ce_Line->currentIndex();
-    if (!curve || idx < 0 || idx >= static_cast<int>(LineTable.size()))
-        return;
-    curve->lineStyle = LineTable[static_cast<std::size_t>(idx)];
-    store_.setSlot(store_.propCurve, LineIdx, QString::number(idx));
-    store_.requestRepaint();
+    listChange(PropList::Line);
 }
 
 void TFormProp::ce_WidthChange()
 {
-    Curve* curve = propCurve();
-    const int idx = ce_Width->currentIndex();
-    if (!curve || idx < 0 || idx > 4)
-        return;
-    curve->lineWidth = idx + 1;
-    store_.setSlot(store_.propCurve, WidthIdx, QString::number(idx));
-    store_.requestRepaint();
+    listChange(PropList::Width);
 }
 
 void TFormProp::ce_SymbolChange()
 {
-    Curve* curve = propCurve();
-    const int idx = ce_Symbol->currentIndex();
-    if (!curve || idx < 0 || idx >= static_cast<int>(SymbolTable.size()))
-        return;
-    const SymbolEntry& e = SymbolTable[static_cast<std::size_t>(idx)];
-    curve->symbolVisible = e.visible;
-    if (e.visible)
-        curve->symbol = e.shape;
-    if (idx >= 1 && idx <= 4)
-        curve->symbolFill = White;
-    else if (idx >= 7)
-        curve->symbolFill = curve->color;
-    store_.setSlot(store_.propCurve, SymbolIdx, QString::number(idx));
-    store_.requestRepaint();
+    listChange(PropList::Symbol);
 }
 
 void TFormProp::ce_SizeChange()
 {
-    Curve* curve = propCurve();
-    const int idx = ce_Size->currentIndex();
-    if (!curve || idx < 0 || idx > 4)
-        return;
-    curve->symbolSize = idx + 1;
-    store_.setSlot(store_.propCurve, SizeIdx, QString::number(idx));
-    store_.requestRepaint();
+    listChange(PropList::Size);
 }
 
 void TFormProp::applyListIndex(PropList list, int index)
 {
-    switch (list) {
-    case PropList::Color:
-        ce_color->setCurrentIndex(index);
-        ce_colorChange();
-        break;
-    case PropList::Line:
-        ce_Line->setCurrentIndex(index);
-        ce_LineChange();
-        break;
-    case PropList::Width:
-        ce_Width->setCurrentIndex(index);
-        ce_WidthChange();
-        break;
-    case PropList::Symbol:
-        ce_Symbol->setCurrentIndex(index);
-        ce_SymbolChange();
-        break;
-    case PropList::Size:
-        ce_Size->setCurrentIndex(index);
-        ce_SizeChange();
-        break;
-    }
+    listBox(list)->setCurrentIndex(index);
+    listChange(list);
 }
 
 void TFormProp::eTFullExit()
@@ -449,11 +351,7 @@ void TFormProp::chbShowOnGraphClick()
 {
     if (!validPropCurve())
         return;
-    if (chbShowOnGraph->isChecked()) {
-        store_.showCurve(store_.propCurve);
-    } else if (!store_.hideCurve(store_.propCurve)) {
-        chbShowOnGraph->setChecked(true);
-    }
+    chbShowOnGraph->setChecked(store_.setShown(store_.propCurve, chbShowOnGraph->isChecked()));
 }
 
 void TFormProp::b_SetActiveClick()
@@ -549,33 +447,14 @@ bool TFormProp::eventFilter(QObject* watched, QEvent* event)
 }
 
 void TFormProp::Chart1ClickLegend(Qt::MouseButton button, Qt::KeyboardModifiers modifiers,
-                                  QPoint pos, bool doubleClick, int legendTop,
-                                  int legendItemHeight)
+                                  QPoint pos, bool doubleClick, int legendTop, int legendItemHeight)
 {
-    if (!store_.HasRealCurves())
-        return;
-    if (env_.toolsIdle && !env_.toolsIdle())
-        return;
-    const int row = legendItemHeight > 0 ? (pos.y() - 1 - legendTop) / legendItemHeight : 0;
-    // A click below the last row (or above the first) names no curve.
-    if (row < 0 || row >= store_.count())
-        return;
-
-    if (button == Qt::RightButton) {
-        store_.propCurve = row;
+    const bool idle = !env_.toolsIdle || env_.toolsIdle();
+    const int row =
+        dispatchLegendClick(store_, LegendClick{button, modifiers, doubleClick, pos.y()},
+                            LegendLayout{legendTop, legendItemHeight}, idle);
+    if (row >= 0)
         showModal();
-    } else if (button == Qt::LeftButton && doubleClick && modifiers == Qt::NoModifier) {
-        if (legendItemHeight > 0) {
-            store_.propCurve = row;
-            b_SetActiveClick();
-        }
-    } else if (button == Qt::LeftButton && !doubleClick && modifiers == Qt::ControlModifier) {
-        if (legendItemHeight > 0) {
-            store_.propCurve = row;
-            chbShowOnGraph->setChecked(!store_.curve(row).shown);
-            chbShowOnGraphClick();
-        }
-    }
 }
 
 } // namespace quarvel

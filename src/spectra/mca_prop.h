@@ -1,5 +1,6 @@
 #pragma once
 
+#include "spectra/curve_props.h"
 #include "spectra/curve_store.h"
 
 #include <QDialog>
@@ -24,16 +25,9 @@ struct PropEnvironment {
     std::function<bool()> toolsIdle; // no chart tool waits for clicks
 };
 
-// The picture lists of the dialog, as the slots 4 to 8 number them.
-enum class PropList { Color, Line, Width, Symbol, Size };
-
-// Comment lines joined into the one-line comment slot: a single line stays as
-// it is; several lines are each followed by one blank unless they end with one.
-// Empty lines add nothing.
-QString joinCommentLines(const QStringList& lines);
-
 // The curve properties dialog, `TFormProp` ("Spectrum Settings"). It always
-// works on the store's `propCurve`.
+// works on the store's `propCurve`; what a choice does to the curve is the
+// store's business, the dialog shows and passes on.
 class TFormProp : public QDialog {
     Q_OBJECT
 
@@ -42,8 +36,7 @@ public:
     static inline const QString DeleteHint =
         QStringLiteral("Click \"Delete\" while holding Ctrl-Key to delete a spectrum.");
 
-    TFormProp(CurveStore& store, Prompts& prompts, PropEnvironment env,
-              QWidget* parent = nullptr);
+    TFormProp(CurveStore& store, Prompts& prompts, PropEnvironment env, QWidget* parent = nullptr);
 
     // Shows the dialog modally for `propCurve`. The exec hook runs the modal
     // loop; tests replace it to work the controls without a loop.
@@ -65,7 +58,8 @@ public:
     void ce_WidthChange();
     void ce_SymbolChange();
     void ce_SizeChange();
-    // Selects `index` in a list and runs its change operation (file reader).
+    // Selects `index` in a list and runs its change operation, as a choice
+    // of the user does.
     void applyListIndex(PropList list, int index);
     void eTFullExit();
     void chbShowOnGraphClick();
@@ -77,6 +71,9 @@ public:
     void setElapsedText(const QString& text);
     QString durationText() const;
     bool deletedMark() const { return deleted_; }
+    // True while the dialog is shown for `curve`. `propCurve` alone does not
+    // say so: the file reader leaves it at the last curve it read.
+    bool isOpenOn(int curve) const { return !closed_ && curve >= 0 && store_.propCurve == curve; }
 
     // Controls, named as the form names them.
     QLineEdit* eSpectrum = nullptr;
@@ -111,7 +108,8 @@ private:
     void fillPictureLists();
     void placeAtScreenEdge();
     bool validPropCurve() const;
-    Curve* propCurve();
+    QComboBox* listBox(PropList list) const;
+    void listChange(PropList list);
 
     CurveStore& store_;
     Prompts& prompts_;

@@ -1,7 +1,7 @@
 #include "analysis/calibration.h"
-#include "support/scripted_prompts.h"
 #include "settings/settings.h"
 #include "spectra/curve_store.h"
+#include "support/scripted_prompts.h"
 
 #include <gtest/gtest.h>
 
@@ -230,4 +230,35 @@ TEST_F(StoreFixture, ClearAllResetsCountersAndState)
     store.CreateNewSpectrum(QLatin1Char('N'));
     EXPECT_EQ(store.title(0), QStringLiteral("N1"));
     EXPECT_EQ(store.curve(0).y.size(), 256u);
+}
+
+TEST_F(StoreFixture, CountWritesTellTheViews)
+{
+    store.CreateNewSpectrum(QLatin1Char('N'));
+    store.CreateNewSpectrum(QLatin1Char('N'));
+    const std::uint64_t other = store.curve(0).revision;
+    std::uint64_t seen = store.curve(1).revision;
+    const auto changed = [&] {
+        const bool c = store.curve(1).revision != seen;
+        seen = store.curve(1).revision;
+        return c;
+    };
+
+    store.setY(1, 3, 7.0);
+    EXPECT_TRUE(changed());
+    store.addY(1, 3, 2.0);
+    EXPECT_TRUE(changed());
+    EXPECT_EQ(store.y(1, 3), 9.0);
+
+    std::span<double> counts = store.writableCounts(1);
+    ASSERT_EQ(counts.size(), 16u);
+    counts[5] += 4.0;
+    store.touch(1);
+    EXPECT_TRUE(changed());
+    EXPECT_EQ(store.y(1, 5), 4.0);
+
+    store.resetCounts(1);
+    EXPECT_TRUE(changed());
+    EXPECT_EQ(store.curve(1).y, std::vector<double>(16, 0.0));
+    EXPECT_EQ(store.curve(0).revision, other);
 }

@@ -195,13 +195,13 @@ TEST_F(ChartTest, StairsFollowTheCurveFlagNotTheKind)
         EXPECT_EQ(chart.curveGraph(i)->lineStyle(), QCPGraph::lsLine) << i;
 
     // "Bar Graph" switched off: the measured curve turns into a plain line.
-    store.curve(0).stairs = false;
+    store.setStairs(0, false);
     chart.repaintNow();
     EXPECT_EQ(chart.curveGraph(0)->lineStyle(), QCPGraph::lsLine);
 
     // No line at all wins over stairs.
-    store.curve(0).stairs = true;
-    store.curve(0).lineStyle = LineStyle::None;
+    store.setStairs(0, true);
+    store.applyListIndex(0, PropList::Line, 3);
     chart.repaintNow();
     EXPECT_EQ(chart.curveGraph(0)->lineStyle(), QCPGraph::lsNone);
 }
@@ -236,12 +236,9 @@ TEST_F(ChartTest, OnlyChangedCurvesAreCopiedAndDeletionShiftsData)
 TEST_F(ChartTest, CurveLooksAndHiddenAxis)
 {
     addCurves(QLatin1Char('N'), 2);
-    Curve& c = store.curve(1);
-    c.lineWidth = 3;
-    c.lineStyle = LineStyle::Dash;
-    c.symbolVisible = true;
-    c.symbol = SymbolShape::DownTriangle;
-    c.symbolFill = White;
+    store.applyListIndex(1, PropList::Width, 2);
+    store.applyListIndex(1, PropList::Line, 1);
+    store.applyListIndex(1, PropList::Symbol, 4); // hollow downward triangle
     chart.repaintNow();
     const QCPGraph* g = chart.curveGraph(1);
     EXPECT_EQ(g->pen().color(), QColor(255, 0, 0));
@@ -381,15 +378,14 @@ TEST_F(ChartTest, WideLinesAreAsWideAsTheirPenInEveryDirection)
     addCurves(QLatin1Char('N'), 1);
     for (int k = 0; k < 64; ++k)
         store.setY(0, k, k < 40 ? 200.0 : 800.0); // flat, a steep jump, flat
-    Curve& c = store.curve(0);
-    c.color = c.curveColor = 0xFF0000;
+    store.applyListIndex(0, PropList::Color, 1);
     chart.xAxis->setRange(0, 65);
     chart.yAxis->setRange(0, 1000);
     const QColor red(Qt::red);
     for (const bool stairs : {false, true}) {
         for (const int width : {1, 2, 3, 5}) {
-            c.lineWidth = width;
-            c.stairs = stairs;
+            store.applyListIndex(0, PropList::Width, width - 1);
+            store.setStairs(0, stairs);
             chart.repaintNow();
             const QImage image = chart.toPixmap().toImage();
             const int flatX = qRound(chart.xAxis->coordToPixel(10.5));

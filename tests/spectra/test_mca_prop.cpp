@@ -1,9 +1,9 @@
 #include "analysis/calibration.h"
-#include "support/scripted_prompts.h"
 #include "display/chart_view.h"
 #include "settings/settings.h"
 #include "spectra/curve_store.h"
 #include "spectra/mca_prop.h"
+#include "support/scripted_prompts.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -84,83 +84,95 @@ TEST_F(PropTest, ColourThreeMakesAHollowSymbolFilledBlue)
     EXPECT_EQ(chart.curveGraph(1)->scatterStyle().brush().color(), QColor(0, 0, 255));
 }
 
-TEST_F(PropTest, ListOperationsWriteTheirSlots)
+TEST_F(PropTest, EachListPassesTheUsersChoiceToItsCurve)
 {
-    addCurves(1);
+    addCurves(2);
     struct Case {
-        PropList list;
-        int index;
+        QComboBox* TFormProp::*box;
+        int entry;
         int slot;
     };
-    const Case cases[] = {{PropList::Line, 2, LineIdx},
-                          {PropList::Width, 4, WidthIdx},
-                          {PropList::Symbol, 9, SymbolIdx},
-                          {PropList::Size, 0, SizeIdx}};
-    openFor(0, [&](TFormProp& f) {
-        for (const Case& c : cases)
-            f.applyListIndex(c.list, c.index);
+    const Case cases[] = {{&TFormProp::ce_color, 4, ColorIdx},
+                          {&TFormProp::ce_Line, 2, LineIdx},
+                          {&TFormProp::ce_Width, 3, WidthIdx},
+                          {&TFormProp::ce_Symbol, 9, SymbolIdx},
+                          {&TFormProp::ce_Size, 1, SizeIdx}};
+    const QStringList untouched = {store.slot(0, ColorIdx), store.slot(0, LineIdx),
+                                   store.slot(0, WidthIdx), store.slot(0, SymbolIdx),
+                                   store.slot(0, SizeIdx)};
+    openFor(1, [&](TFormProp& f) {
+        for (const Case& c : cases) {
+            QComboBox* box = f.*c.box;
+            box->setCurrentIndex(c.entry);
+            emit box->activated(c.entry);
+        }
     });
-    for (const Case& c : cases)
-        EXPECT_EQ(store.slot(0, c.slot), QString::number(c.index)) << c.slot;
-    const Curve& curve = store.curve(0);
+    for (const Case& c : cases) {
+        EXPECT_EQ(store.slot(1, c.slot), QString::number(c.entry)) << c.slot;
+        EXPECT_EQ(store.slot(0, c.slot), untouched[c.slot - ColorIdx])
+            << "only the dialog's curve changes";
+    }
+    const Curve& curve = store.curve(1);
+    EXPECT_EQ(curve.color, 0xFF00FFu);
     EXPECT_EQ(curve.lineStyle, LineStyle::Dot);
-    EXPECT_EQ(curve.lineWidth, 5);
+    EXPECT_EQ(curve.lineWidth, 4);
     EXPECT_EQ(curve.symbol, SymbolShape::Triangle);
-    EXPECT_EQ(curve.symbolFill, curve.color) << "entries 7 to 10 are filled";
-    EXPECT_EQ(curve.symbolSize, 1);
-
-    openFor(0, [](TFormProp& f) { f.applyListIndex(PropList::Symbol, 0); });
-    EXPECT_FALSE(store.curve(0).symbolVisible);
+    EXPECT_EQ(curve.symbolFill, 0xFF00FFu);
+    EXPECT_EQ(curve.symbolSize, 2);
 }
 
 TEST_F(PropTest, ListsShowTheCurveAsDrawn)
 {
     addCurves(2);
-    struct Case {
-        bool visible;
-        SymbolShape shape;
-        Rgb fill;
-        int expected;
-    };
-    const Case cases[] = {
-        {false, SymbolShape::Circle, White, 0},        {true, SymbolShape::Square, White, 1},
-        {true, SymbolShape::DownTriangle, White, 4},   {true, SymbolShape::Cross, 0xFF0000, 5},
-        {true, SymbolShape::DiagCross, White, 6},      {true, SymbolShape::Circle, 0xFF0000, 8},
-        {true, SymbolShape::DownTriangle, 0x00FF00, 10},
-    };
-    for (const Case& c : cases) {
-        Curve& curve = store.curve(1);
-        curve.symbolVisible = c.visible;
-        curve.symbol = c.shape;
-        curve.symbolFill = c.fill;
-        openFor(1, [&](TFormProp& f) { EXPECT_EQ(f.ce_Symbol->currentIndex(), c.expected); });
-    }
+    store.applyListIndex(1, PropList::Line, 1);
+    store.applyListIndex(1, PropList::Width, 2);
+    store.applyListIndex(1, PropList::Symbol, 8);
+    store.applyListIndex(1, PropList::Size, 0);
+    openFor(1, [](TFormProp& f) {
+        EXPECT_EQ(f.ce_color->currentIndex(), 1);
+        EXPECT_EQ(f.ce_Line->currentIndex(), 1);
+        EXPECT_EQ(f.ce_Width->currentIndex(), 2);
+        EXPECT_EQ(f.ce_Symbol->currentIndex(), 8);
+        EXPECT_EQ(f.ce_Size->currentIndex(), 0);
+    });
 
     // A hidden (white) curve leaves the colour list where it was.
-    openFor(1, [](TFormProp& f) { EXPECT_EQ(f.ce_color->currentIndex(), 1); });
     ASSERT_TRUE(store.hideCurve(0));
     openFor(0, [](TFormProp& f) {
         EXPECT_EQ(f.ce_color->currentIndex(), 1);
+        EXPECT_EQ(f.ce_Symbol->currentIndex(), 0);
         EXPECT_FALSE(f.chbShowOnGraph->isChecked());
     });
 }
 
-TEST(CommentJoining, LinesAreJoinedWithSingleBlanks)
+TEST_F(PropTest, ShowInDiagramIsCheckedAgainWhenHidingIsRefused)
 {
-    struct Case {
-        QStringList lines;
-        QString joined;
-    };
-    const Case cases[] = {
-        {{}, QString()},
-        {{QStringLiteral("abc")}, QStringLiteral("abc")},
-        {{QStringLiteral("abc"), QStringLiteral("def")}, QStringLiteral("abc def ")},
-        {{QStringLiteral("abc "), QStringLiteral("def")}, QStringLiteral("abc def ")},
-        {{QStringLiteral("abc"), QString(), QStringLiteral("def")}, QStringLiteral("abc def ")},
-        {{QString(), QString()}, QString()},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(joinCommentLines(c.lines), c.joined) << c.lines.join(QLatin1Char('|')).toStdString();
+    addCurves(2);
+    openFor(1, [](TFormProp& f) {
+        f.chbShowOnGraph->click();
+        EXPECT_FALSE(f.chbShowOnGraph->isChecked());
+    });
+    EXPECT_FALSE(store.curve(1).shown);
+    openFor(0, [](TFormProp& f) {
+        f.chbShowOnGraph->click();
+        EXPECT_TRUE(f.chbShowOnGraph->isChecked()) << "the last shown curve stays shown";
+    });
+    EXPECT_TRUE(store.curve(0).shown);
+}
+
+TEST_F(PropTest, OpenOnlyWhileShownForThatCurve)
+{
+    addCurves(2);
+    EXPECT_FALSE(form.isOpenOn(1));
+    openFor(1, [](TFormProp& f) {
+        EXPECT_TRUE(f.isOpenOn(1));
+        EXPECT_FALSE(f.isOpenOn(0));
+        EXPECT_FALSE(f.isOpenOn(-1));
+    });
+    EXPECT_FALSE(form.isOpenOn(1));
+    // Bound but not shown, as the file reader leaves it.
+    store.propCurve = 1;
+    EXPECT_FALSE(form.isOpenOn(1));
 }
 
 TEST_F(PropTest, ClosingStoresCommentAndDurationUnchecked)
@@ -305,11 +317,14 @@ TEST_F(LegendClickTest, SeveralCurvesMapClicksToRows)
 
     click(Qt::LeftButton, Qt::NoModifier, rowPoint(0), true);
     EXPECT_EQ(store.activeCurve, 0);
+    EXPECT_FALSE(form.isOpenOn(0));
+    EXPECT_EQ(store.propCurve, -1);
     click(Qt::LeftButton, Qt::ShiftModifier, rowPoint(1), true);
     EXPECT_EQ(store.activeCurve, 0) << "shift state must be exactly the left button";
 
     click(Qt::LeftButton, Qt::ControlModifier, rowPoint(2));
     EXPECT_FALSE(store.curve(2).shown);
+    EXPECT_EQ(store.propCurve, -1);
     click(Qt::LeftButton, Qt::ControlModifier, rowPoint(1));
     EXPECT_FALSE(store.curve(1).shown);
     click(Qt::LeftButton, Qt::ControlModifier, rowPoint(0));
