@@ -178,7 +178,9 @@ void TForm1::tmUpdateTimer()
         Chart1->repaintChart();
 
     const int active = store.activeCurve;
-    const bool dialogOnActive = active >= 0 && store.propCurve == active;
+    // propCurve alone does not say that the dialog is open: a closed dialog's
+    // duration field is stale.
+    const bool dialogOnActive = active >= 0 && FormProp->isOpenOn(active);
     if (dialogOnActive)
         FormProp->setElapsedText(QString::number(acq.elapsedSec));
 

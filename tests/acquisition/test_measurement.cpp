@@ -281,19 +281,40 @@ TEST_F(Measurement, AnOpenDialogOnTheActiveCurveFollowsTheMeasurement)
 {
     connect();
     form.mnStartClick();
-    // As while the dialog is open on the running curve (timers go on under a
-    // modal dialog): the duration comes from its field, unchecked text falls
-    // back to the default duration.
-    store().propCurve = active();
-    form.FormProp->eTFull->setText(QStringLiteral("abc"));
-    poll();
-    EXPECT_EQ(form.FormProp->eTFull->text(), QStringLiteral("300"));
-    form.FormProp->eTFull->setText(QStringLiteral("3"));
-    poll(2);
-    EXPECT_FALSE(form.measuring());
-    EXPECT_EQ(form.FormProp->eTElapsed->text(), QStringLiteral("3"));
-    EXPECT_TRUE(form.FormProp->mComment->toPlainText().contains(QStringLiteral("Dead Time=")));
+    // Timers go on under the modal dialog: the polls run while it is open on
+    // the running curve, and the duration comes from its field; text that is
+    // not a number falls back to the default duration.
+    form.FormProp->setExecHook([this](TFormProp& dialog) {
+        dialog.eTFull->setText(QStringLiteral("abc"));
+        poll();
+        EXPECT_EQ(dialog.eTFull->text(), QStringLiteral("300"));
+        dialog.eTFull->setText(QStringLiteral("3"));
+        poll(2);
+        EXPECT_FALSE(form.measuring());
+        EXPECT_EQ(dialog.eTElapsed->text(), QStringLiteral("3"));
+        EXPECT_TRUE(dialog.mComment->toPlainText().contains(QStringLiteral("Dead Time=")));
+        return 0;
+    });
+    form.mnParameterDerDarstellungClick();
     EXPECT_EQ(slot(TFull), QStringLiteral("3"));
+}
+
+// The dialog may still point at the running curve after it was closed; its
+// empty duration field must not replace the curve's own preset.
+TEST_F(Measurement, AClosedDialogDoesNotSetTheDuration)
+{
+    connect();
+    form.mnStartClick();
+    store().setSlot(active(), TFull, QStringLiteral("5"));
+    store().propCurve = active();
+    form.FormProp->eTFull->clear();
+    poll(4);
+    EXPECT_TRUE(form.statusText(0).contains(QStringLiteral("Duration: 5 s; Measured: 4 s")))
+        << form.statusText(0).toStdString();
+    poll();
+    EXPECT_FALSE(form.measuring());
+    EXPECT_EQ(slot(TFull), QStringLiteral("5"));
+    EXPECT_EQ(slot(TElapsed), QStringLiteral("5"));
 }
 
 TEST_F(Measurement, ResponseCorrectionWeightsEvents)
