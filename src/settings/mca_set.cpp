@@ -1,10 +1,7 @@
 #include "settings/mca_set.h"
 
-#include "analysis/calibration.h"
-#include "base/prompts.h"
 #include "settings/mca_init.h"
 #include "settings/settings.h"
-#include "spectra/curve_store.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -18,27 +15,9 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-#include <optional>
-
 namespace quarvel {
 
 namespace {
-
-std::optional<int> integerIn(const QLineEdit* edit)
-{
-    bool ok = false;
-    const int v = edit->text().trimmed().toInt(&ok, 10);
-    return ok ? std::optional<int>(v) : std::nullopt;
-}
-
-// The field's integer, or `fallback` written into the field.
-int integerOr(QLineEdit* edit, int fallback)
-{
-    if (const std::optional<int> v = integerIn(edit))
-        return *v;
-    edit->setText(QString::number(fallback));
-    return fallback;
-}
 
 QLineEdit* numberField(QWidget* parent)
 {
@@ -61,15 +40,14 @@ QHBoxLayout* row(std::initializer_list<QWidget*> widgets)
 TFormSet::TFormSet(Prompts& prompts, const SettingsStore& files, Settings& settings,
                    CurveStore& store, EnergyCalibration& calibration, SettingsHost& host,
                    QWidget* parent)
-    : QDialog(parent), prompts_(prompts), files_(files), settings_(settings), store_(store),
-      calibration_(calibration), host_(host)
+    : QDialog(parent), model_(prompts, files, settings, store, calibration, host)
 {
     setWindowTitle(QStringLiteral("Settings"));
     // The title bar carries no buttons: the dialog is left through "Close".
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     resize(366, 281);
     buildControls();
-    connectLiveValues();
+    connectControls();
     FormCreate();
 }
 
@@ -160,35 +138,72 @@ void TFormSet::buildControls()
     layout->addLayout(buttons);
 }
 
-void TFormSet::connectLiveValues()
+namespace {
+
+// Each check box and the setting it is the live value of.
+struct OptionBox {
+    QCheckBox* TFormSet::*box;
+    bool Settings::*value;
+};
+constexpr OptionBox optionBoxes[] = {
+    {&TFormSet::chbDirectStart, &Settings::DirectStart},
+    {&TFormSet::chbEfficiencyCorr, &Settings::EfficiencyCorr},
+    {&TFormSet::chbAuto, &Settings::Auto},
+    {&TFormSet::cbGrid, &Settings::Grid},
+    {&TFormSet::cbStairs, &Settings::Stairs},
+    {&TFormSet::cbShowPreview, &Settings::ShowPreview},
+    {&TFormSet::cbShowGauss, &Settings::ShowGauss},
+    {&TFormSet::cbSaveGauss, &Settings::SaveGauss},
+};
+
+} // namespace
+
+void TFormSet::connectControls()
 {
-    const auto live = [this](QCheckBox* box, bool Settings::*value) {
-        connect(box, &QCheckBox::toggled, this, [this, value](bool on) { settings_.*value = on; });
-    };
-    live(chbDirectStart, &Settings::DirectStart);
-    live(chbEfficiencyCorr, &Settings::EfficiencyCorr);
-    live(chbAuto, &Settings::Auto);
-    live(cbGrid, &Settings::Grid);
-    live(cbStairs, &Settings::Stairs);
-    live(cbShowPreview, &Settings::ShowPreview);
-    live(cbShowGauss, &Settings::ShowGauss);
-    live(cbSaveGauss, &Settings::SaveGauss);
+    for (const OptionBox& o : optionBoxes) {
+        const auto value = o.value;
+        connect(this->*o.box, &QCheckBox::toggled, this,
+                [this, value](bool on) { model_.setOption(value, on); });
+    }
     connect(chbAuto, &QCheckBox::toggled, this, [this] { chbAutoClick(); });
 
-    // A fit field keeps its last integer while the user is typing something else;
-    // "Close" then puts the default into a field that holds none.
-    const auto liveInt = [this](QLineEdit* edit, int Settings::*value) {
-        connect(edit, &QLineEdit::textChanged, this, [this, edit, value] {
-            if (const std::optional<int> v = integerIn(edit))
-                settings_.*value = *v;
-        });
-    };
-    liveInt(eMaxFitT, &Settings::MaxFitT);
-    liveInt(ePreviewInterval, &Settings::PreviewInterval);
+    fields_[SettingsDialogModel::TFullDefField] = eTFullDef;
+    fields_[SettingsDialogModel::PeriodField] = ePeriod;
+    fields_[SettingsDialogModel::NAutoField] = eNAuto;
+    fields_[SettingsDialogModel::RedrawField] = eRedraw;
+    fields_[SettingsDialogModel::MaxFitTField] = eMaxFitT;
+    fields_[SettingsDialogModel::PreviewIntervalField] = ePreviewInterval;
+    for (int f = 0; f < SettingsDialogModel::FieldCount; ++f) {
+        const auto field = static_cast<SettingsDialogModel::Field>(f);
+        connect(fields_[f], &QLineEdit::textChanged, this,
+                [this, field](const QString& text) { model_.setText(field, text); });
+    }
+
+    connect(rgChanNum, &QButtonGroup::idClicked, this,
+            [this](int id) { model_.chooseChannelItem(id); });
 
     connect(btOK, &QPushButton::clicked, this, [this] { btOKClick(); });
     connect(b_SaveDefault, &QPushButton::clicked, this, [this] { b_SaveDefaultClick(); });
     connect(b_loadDefault, &QPushButton::clicked, this, [this] { b_loadDefaultClick(); });
+}
+
+void TFormSet::showModel()
+{
+    // Only what differs is set, so the echo through the controls' signals
+    // hands the model nothing new.
+    for (const OptionBox& o : optionBoxes) {
+        QCheckBox* box = this->*o.box;
+        if (box->isChecked() != model_.option(o.value))
+            box->setChecked(model_.option(o.value));
+    }
+    for (int f = 0; f < SettingsDialogModel::FieldCount; ++f) {
+        const QString& text = model_.text(static_cast<SettingsDialogModel::Field>(f));
+        if (fields_[f]->text() != text)
+            fields_[f]->setText(text);
+    }
+    if (QAbstractButton* b = rgChanNum->button(model_.channelItem()))
+        b->setChecked(true);
+    chbAutoClick();
 }
 
 int TFormSet::showOnPage(Page page)
@@ -201,11 +216,6 @@ int TFormSet::showOnPage(Page page)
         move(frame.topLeft());
     }
     return execHook_(*this);
-}
-
-int TFormSet::channelItem() const
-{
-    return rgChanNum->checkedId() < 0 ? channelIndexOf(store_.chanNum) : rgChanNum->checkedId();
 }
 
 QString TFormSet::periodText() const
@@ -228,161 +238,64 @@ void TFormSet::setNAutoText(const QString& text)
     eNAuto->setText(text);
 }
 
-void TFormSet::selectChannelItem(int index)
-{
-    if (QAbstractButton* b = rgChanNum->button(index))
-        b->setChecked(true);
-}
-
 void TFormSet::showSettings()
 {
-    const Settings s = settings_; // setChecked writes through the live connections
-    chbDirectStart->setChecked(s.DirectStart);
-    chbEfficiencyCorr->setChecked(s.EfficiencyCorr);
-    chbAuto->setChecked(s.Auto);
-    chbAutoClick();
-    selectChannelItem(channelIndexOf(store_.chanNum));
-    cbGrid->setChecked(s.Grid);
-    cbStairs->setChecked(s.Stairs);
-    eMaxFitT->setText(QString::number(s.MaxFitT));
-    cbShowPreview->setChecked(s.ShowPreview);
-    ePreviewInterval->setText(QString::number(s.PreviewInterval));
-    cbShowGauss->setChecked(s.ShowGauss);
-    cbSaveGauss->setChecked(s.SaveGauss);
-}
-
-// Shows the values LoadDialogSettings covers.
-void TFormSet::showDialogSettings()
-{
-    showSettings();
-    host_.applyGrid(settings_.Grid);
-}
-
-void TFormSet::showMeasurementFields()
-{
-    eRedraw->setText(QString::number(settings_.RedrawInterval));
-    eTFullDef->setText(QString::number(settings_.TFull_Default));
-    ePeriod->setText(QString::number(settings_.Period_Auto));
-    eNAuto->setText(QString::number(settings_.N_auto));
-}
-
-void TFormSet::remember()
-{
-    rememberedIndex_ = channelItem();
-    rememberedChanNum_ = store_.chanNum;
-    rememberedN1_ = calibration_.n1;
-    rememberedN2_ = calibration_.n2;
+    model_.showSettings();
+    showModel();
 }
 
 void TFormSet::FormCreate()
 {
-    files_.LoadDialogSettings(files_.lastSessionPath(), settings_, store_.chanNum);
-    showDialogSettings();
-    remember();
-    showMeasurementFields();
+    model_.create();
+    showModel();
 }
 
 void TFormSet::FormShow()
 {
-    showSettings();
-    remember();
-    showMeasurementFields();
+    model_.open();
+    showModel();
 }
 
 void TFormSet::chbAutoClick()
 {
-    ePeriod->setEnabled(chbAuto->isChecked());
-    eNAuto->setEnabled(chbAuto->isChecked());
+    ePeriod->setEnabled(model_.seriesFieldsEnabled());
+    eNAuto->setEnabled(model_.seriesFieldsEnabled());
 }
 
 void TFormSet::btOKClick()
 {
-    settings_.TFull_Default = integerOr(eTFullDef, 300);
-    settings_.RedrawInterval = integerOr(eRedraw, 1);
-
-    host_.applyGrid(cbGrid->isChecked());
-    settings_.Grid = cbGrid->isChecked();
-    settings_.Stairs = cbStairs->isChecked();
-    if (store_.HasRealCurves())
-        for (int i = 0; i < store_.count(); ++i)
-            if (store_.title(i).startsWith(u'N'))
-                store_.setStairs(i, settings_.Stairs);
-
-    settings_.MaxFitT = integerOr(eMaxFitT, 5);
-    if (!integerIn(ePreviewInterval)) {
-        ePreviewInterval->setText(QStringLiteral("1"));
-        cbShowPreview->setChecked(false);
-    }
-    if (cbSaveGauss->isChecked())
-        cbShowGauss->setChecked(true);
-
-    // An untouched choice keeps the count as it is: a spectrum file may have
-    // brought a count that no choice stands for, and rounding it to the
-    // nearest choice would not fit the curves that hold it.
-    const int index = channelItem();
-    if (index != rememberedIndex_) {
-        store_.chanNum = channelCountOf(index);
-        calibration_.n1 = store_.chanNum * rememberedN1_ / rememberedChanNum_;
-        calibration_.n2 = store_.chanNum * rememberedN2_ / rememberedChanNum_;
-    }
-
-    if (store_.chanNum != rememberedChanNum_ && store_.HasRealCurves()) {
-        if (prompts_.question(ChannelsChangedQuestion, WarningTitle) == Answer::Yes) {
-            store_.skipSaveAsk = true;
-            host_.runNewFile();
-        } else {
-            selectChannelItem(rememberedIndex_);
-            store_.chanNum = rememberedChanNum_;
-            calibration_.n1 = rememberedN1_;
-            calibration_.n2 = rememberedN2_;
-        }
-    }
+    model_.close();
+    showModel();
     closeDialog();
-}
-
-void TFormSet::loadDefaults()
-{
-    const QString path = files_.defaultsPath();
-    files_.LoadSession(path, settings_, store_.chanNum, calibration_);
-    host_.sessionReloaded();
-    files_.LoadDialogSettings(path, settings_, store_.chanNum);
-    showDialogSettings();
 }
 
 void TFormSet::b_loadDefaultClick()
 {
-    if (files_.ReadChanNum(files_.defaultsPath()) == store_.chanNum) {
-        loadDefaults();
-        // What was just loaded is what a channel change now starts from.
-        remember();
-        raise();
-        activateWindow();
+    const bool closes = model_.loadDefaults();
+    showModel();
+    if (closes) {
+        closeDialog();
         return;
     }
-    if (prompts_.question(ChannelsWillChangeQuestion, WarningTitle) != Answer::Yes)
-        return;
-    loadDefaults();
-    store_.skipSaveAsk = true;
-    host_.runNewFile();
-    closeDialog();
+    raise();
+    activateWindow();
 }
 
 bool TFormSet::SaveSettings(const QString& path)
 {
-    host_.storeWindowState(settings_);
-    return files_.SaveSettings(path, settings_, store_.chanNum, calibration_);
+    return model_.saveSettings(path);
 }
 
 void TFormSet::b_SaveDefaultClick()
 {
-    SaveSettings(files_.defaultsPath());
+    model_.saveDefaults();
     raise();
     activateWindow();
 }
 
 void TFormSet::FormClose()
 {
-    host_.repaintChart();
+    model_.closed();
 }
 
 void TFormSet::closeDialog()

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "settings/settings_dialog_model.h"
+
 #include <QDialog>
 
+#include <array>
 #include <functional>
 
 class QButtonGroup;
@@ -14,46 +17,13 @@ class QTabWidget;
 
 namespace quarvel {
 
-class CurveStore;
-class Prompts;
-class SettingsStore;
-struct EnergyCalibration;
-struct Settings;
-
-// What the settings dialog needs from the main window.
-class SettingsHost {
-public:
-    virtual ~SettingsHost() = default;
-    // File/New, which takes the dialog's channel choice as the new count.
-    virtual void runNewFile() = 0;
-    // The shared values were just read anew (window placement and state, axis
-    // limits, representation, calibration, noise model): show them.
-    virtual void sessionReloaded() = 0;
-    // Grid lines of both chart axes.
-    virtual void applyGrid(bool on) = 0;
-    // Window state, normal placement, axis limits and the log flag into `s`,
-    // so that they can be saved.
-    virtual void storeWindowState(Settings& s) = 0;
-    virtual void repaintChart() = 0;
-};
-
-// The modal "Settings" dialog. Its check boxes and the two fit fields are the
-// live values of their settings: every change is written into the shared
-// Settings at once, so other parts read Settings and never this dialog. The
-// duration and redraw fields take effect on "Close"; the period and count of
-// a long-term series are taken from their fields when a series starts.
+// The modal "Settings" dialog: shows a SettingsDialogModel, which holds its
+// rules, and hands it every click and keystroke.
 class TFormSet : public QDialog {
     Q_OBJECT
 
 public:
     enum Page { MeasurementPage, McaPage, GraphPage, FitPage };
-
-    static inline const QString ChannelsChangedQuestion = QStringLiteral(
-        "Number of channels has been changed. Do you want to continue and delete previously "
-        "acquired data? You can choose \"No\" and save data.");
-    static inline const QString ChannelsWillChangeQuestion = QStringLiteral(
-        "Number of channels will change. Do you want to continue and delete previously acquired "
-        "data? You can choose \"No\" and save data.");
 
     // Reads the dialog's part of the last session (FormCreate).
     TFormSet(Prompts& prompts, const SettingsStore& files, Settings& settings, CurveStore& store,
@@ -74,7 +44,8 @@ public:
     void showSettings();
 
     // The chosen channel item, 0..4 for 256..4096 channels.
-    int channelItem() const;
+    int channelItem() const { return model_.channelItem(); }
+    SettingsDialogModel& model() { return model_; }
 
     // The fields of a long-term series, read and corrected when it starts.
     QString periodText() const;
@@ -117,25 +88,13 @@ public slots:
 private:
     std::function<int(TFormSet&)> execHook_ = [](TFormSet& form) { return form.exec(); };
     void buildControls();
-    void connectLiveValues();
-    void showDialogSettings();
-    void showMeasurementFields();
-    void selectChannelItem(int index);
-    void remember();
-    void loadDefaults();
+    void connectControls();
+    // Brings every control in line with the model.
+    void showModel();
     void closeDialog();
 
-    Prompts& prompts_;
-    const SettingsStore& files_;
-    Settings& settings_;
-    CurveStore& store_;
-    EnergyCalibration& calibration_;
-    SettingsHost& host_;
-
-    int rememberedIndex_ = 2;
-    int rememberedChanNum_ = 1024;
-    double rememberedN1_ = 1.0;
-    double rememberedN2_ = 1024.0;
+    SettingsDialogModel model_;
+    std::array<QLineEdit*, SettingsDialogModel::FieldCount> fields_{};
 };
 
 } // namespace quarvel

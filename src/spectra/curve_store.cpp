@@ -244,11 +244,11 @@ void CurveStore::clearAll(int newChanNum)
     requestRepaint();
 }
 
-void CurveStore::rewriteX()
+void CurveStore::rewriteX(const EnergyCalibration& calibration)
 {
     for (Curve& c : curves_) {
         for (std::size_t k = 0; k < c.x.size(); ++k)
-            c.x[k] = calibration_.xOfChannel(static_cast<int>(k) + 1);
+            c.x[k] = calibration.xOfChannel(static_cast<int>(k) + 1);
         ++c.revision;
     }
 }

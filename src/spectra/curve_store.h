@@ -94,7 +94,8 @@ public:
     void clearAll(int newChanNum);
 
     // X values of every curve recomputed for the current representation.
-    void rewriteX();
+    void rewriteX() { rewriteX(calibration_); }
+    void rewriteX(const EnergyCalibration& calibration);
 
     // Curves are read here; every change goes through the operations of the
     // store, so that a curve's looks, its slots and its revision stay together.

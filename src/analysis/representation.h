@@ -1,0 +1,17 @@
+#pragma once
+
+namespace quarvel {
+
+class CurveStore;
+struct EnergyCalibration;
+
+// Rewrites the x values of every curve for `cal`: the channel number when
+// `cal.calAsE` is false, the energy of that channel when it is true. Marks the
+// data as changed when the store holds real curves.
+void applyRepresentation(CurveStore& store, const EnergyCalibration& cal);
+
+// Whether the two calibrations give every point the same x value, so that
+// going from one to the other needs no rewrite.
+bool sameRepresentation(const EnergyCalibration& a, const EnergyCalibration& b);
+
+} // namespace quarvel
