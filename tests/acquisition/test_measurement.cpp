@@ -1,14 +1,14 @@
 // A measurement end to end: the main window on offscreen widgets, the
 // simulated detector behind the driver interface, everything on a manual clock.
 #include "analysis/calibration.h"
-#include "base/clock.h"
 #include "app/mca_main.h"
-#include "support/scripted_prompts.h"
+#include "base/clock.h"
 #include "detector/acquisition.h"
 #include "detector/simulator_driver.h"
 #include "settings/settings.h"
 #include "spectra/curve_store.h"
 #include "spectra/mca_prop.h"
+#include "support/scripted_prompts.h"
 
 #include <QTabWidget>
 
@@ -115,7 +115,8 @@ TEST_F(Measurement, RunsToThePresetAndShowsTheIronLines)
     const auto& y = store().curve(active()).y;
     const auto peak = std::max_element(y.begin() + 50, y.begin() + 200) - y.begin();
     EXPECT_NEAR(static_cast<double>(peak), 94.0, 1.0);
-    EXPECT_NEAR(total(), 1500.0 * 300, 1500.0 * 300 * 0.05);
+    // 1500 photons a second, less those lost in the 200 us after each one taken.
+    EXPECT_NEAR(total(), 1500.0 / 1.3 * 300, 1500.0 / 1.3 * 300 * 0.05);
 }
 
 TEST_F(Measurement, AnUnfinishedCurveMayBeContinued)

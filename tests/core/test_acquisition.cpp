@@ -1,13 +1,13 @@
 #include "analysis/calibration.h"
 #include "analysis/detector_response.h"
 #include "base/clock.h"
-#include "support/scripted_prompts.h"
 #include "detector/acquisition.h"
 #include "detector/memory_link.h"
 #include "detector/simulator_driver.h"
 #include "detector/stream_recorder.h"
 #include "settings/settings.h"
 #include "spectra/curve_store.h"
+#include "support/scripted_prompts.h"
 
 #include <QBuffer>
 #include <QLocale>
@@ -390,7 +390,8 @@ TEST(AcquisitionFullRate, TenMinutesOfASaturatedLinkLoseNothing)
     Acquisition acq{store, clock, settings, calibration};
 
     SimulatorConfig config;
-    config.rate = 20000.0;
+    // Far beyond what the link carries even with the detector's dead time.
+    config.rate = 1e6;
     config.seed = 11;
     SimulatorDriver simulator(clock, config);
     TeeLink link(simulator);
