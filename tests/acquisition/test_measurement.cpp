@@ -1,14 +1,14 @@
 // A measurement end to end: the main window on offscreen widgets, the
 // simulated detector behind the driver interface, everything on a manual clock.
 #include "analysis/calibration.h"
-#include "app/mca_main.h"
 #include "base/clock.h"
+#include "app/mca_main.h"
+#include "support/scripted_prompts.h"
 #include "detector/acquisition.h"
 #include "detector/simulator_driver.h"
 #include "settings/settings.h"
 #include "spectra/curve_store.h"
 #include "spectra/mca_prop.h"
-#include "support/scripted_prompts.h"
 
 #include <QTabWidget>
 

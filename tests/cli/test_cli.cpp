@@ -1,9 +1,9 @@
 #include "cli/cli.h"
 
 #include "base/clock.h"
+#include "support/scripted_prompts.h"
 #include "detector/simulator_driver.h"
 #include "detector/stream_recorder.h"
-#include "support/scripted_prompts.h"
 
 #include <QBuffer>
 #include <QFile>

@@ -1,13 +1,13 @@
 #include "analysis/calibration.h"
 #include "analysis/detector_response.h"
 #include "base/clock.h"
+#include "support/scripted_prompts.h"
 #include "detector/acquisition.h"
 #include "detector/memory_link.h"
 #include "detector/simulator_driver.h"
 #include "detector/stream_recorder.h"
 #include "settings/settings.h"
 #include "spectra/curve_store.h"
-#include "support/scripted_prompts.h"
 
 #include <QBuffer>
 #include <QLocale>
