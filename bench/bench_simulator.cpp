@@ -53,7 +53,15 @@ void BM_SimulatorPulse(benchmark::State& state)
 
 } // namespace
 
-// 5,000 counts/s fill the link in spectrum mode; 1,500 is the default rate.
-BENCHMARK(BM_SimulatorSpectrum)->Arg(1500)->Arg(5000)->Arg(100000)->Unit(benchmark::kMillisecond);
+// 1,500 counts/s is the default rate; from about 40,000 on the detector offers
+// more than the link carries. The work per simulated second must not grow with
+// the rate up to the highest the options accept.
+BENCHMARK(BM_SimulatorSpectrum)
+    ->Arg(1500)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Arg(10000000)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SimulatorPulse)->Arg(1500)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

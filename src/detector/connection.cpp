@@ -108,6 +108,13 @@ bool DetectorConnection::connectDevice(const QByteArray& description)
     if (openStatus != FtOk)
         return false;
 
+    // A detector that still streams (after a short link loss, or a program
+    // that ended mid-measurement) would bury the 4-byte reply in records. Stop
+    // it, let what is already on its way arrive, and drop that first. The
+    // statuses are not judged here: a dead link shows in the version read.
+    SendCommand(driver_, handle, cmd::ResetDetector);
+    clock_.wait(StopSettleMs);
+    driver_.purge(handle, FtPurgeRx);
     SendCommand(driver_, handle, cmd::RequestVersion);
     clock_.wait(VersionWaitMs + 1);
 

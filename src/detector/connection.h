@@ -20,6 +20,9 @@ class DetectorConnection {
 public:
     static constexpr std::int32_t CarriedFirmwareVersion = 3;
     static constexpr int DescriptionMatchLength = 14;
+    // Between stopping a detector that may still stream and purging what it
+    // sent: long enough for the chip's buffer and its latency timer to empty.
+    static constexpr std::uint32_t StopSettleMs = 100;
 
     DetectorConnection(FtdiInterface& driver, Clock& clock, Prompts& prompts);
     ~DetectorConnection();

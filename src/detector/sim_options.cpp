@@ -14,8 +14,9 @@ void addSimulatorOptions(QCommandLineParser& parser)
             simSourceNames() + QStringLiteral(" (default fe55)."),
         QStringLiteral("source")));
     parser.addOption(QCommandLineOption(QStringLiteral("sim-rate"),
-                                        QStringLiteral("Counts per second of the simulated "
-                                                       "detector (default 1500)."),
+                                        QStringLiteral("Photons per second the simulated "
+                                                       "detector stops, before its dead time "
+                                                       "(default 1500)."),
                                         QStringLiteral("cps")));
     parser.addOption(QCommandLineOption(QStringLiteral("sim-firmware"),
                                         QStringLiteral("Firmware version the simulated "

@@ -1,5 +1,6 @@
 #include "detector/sim_sources.h"
 
+#include "analysis/detector_response.h"
 #include "detector/kbeta_ratio.h"
 
 #include <algorithm>
@@ -48,11 +49,20 @@ double SimDetectorModel::amplitudeOf(double energyKeV)
 
 SourceSampler::SourceSampler(SimSource source)
 {
-    auto kLines = [this](double kAlpha, double kBeta, double weight) {
-        const double r = KBetaRatio(kAlpha);
-        lines_.push_back({kAlpha, weight / (1.0 + r)});
-        lines_.push_back({kBeta, weight * r / (1.0 + r)});
+    struct Emitted {
+        double energyKeV;
+        double weight;
     };
+    std::vector<Emitted> emitted;
+    auto kLines = [&emitted](double kAlpha, double kBeta, double weight) {
+        const double r = KBetaRatio(kAlpha);
+        emitted.push_back({kAlpha, weight / (1.0 + r)});
+        emitted.push_back({kBeta, weight * r / (1.0 + r)});
+    };
+    // A continuum falling as exp(-E / decay) between its limits.
+    double continuumWeight = 0.0;
+    double continuumMaxKeV = 0.0;
+    double continuumDecayKeV = 1.0;
     switch (source) {
     case SimSource::Fe55:
         // Mn K lines after the electron capture of iron-55.
@@ -62,33 +72,51 @@ SourceSampler::SourceSampler(SimSource source)
         // Copper and zinc fluorescence on the tube's scattered continuum.
         kLines(8.041, 8.905, 0.45);
         kLines(8.631, 9.572, 0.25);
-        continuumWeight_ = 0.30;
+        continuumWeight = 0.30;
         continuumMinKeV_ = 1.5;
-        continuumMaxKeV_ = 40.0;
-        continuumDecayKeV_ = 7.0;
+        continuumMaxKeV = 40.0;
+        continuumDecayKeV = 7.0;
         break;
     case SimSource::Am241:
         // Np L lines and the gamma lines of americium-241, per 100 decays.
-        lines_ = {{13.9, 13.1}, {17.8, 19.3}, {20.8, 4.8}, {26.3, 2.4}, {59.5, 35.9}};
+        emitted = {{13.9, 13.1}, {17.8, 19.3}, {20.8, 4.8}, {26.3, 2.4}, {59.5, 35.9}};
         break;
     }
-    for (const Line& line : lines_)
-        totalWeight_ += line.weight;
-    totalWeight_ += continuumWeight_;
+    for (const Emitted& line : emitted) {
+        totalWeight_ += line.weight * DetectorResponse(line.energyKeV);
+        lines_.push_back({line.energyKeV, totalWeight_});
+    }
+    if (continuumWeight > 0.0) {
+        constexpr int Bins = 2048;
+        continuumBinKeV_ = (continuumMaxKeV - continuumMinKeV_) / Bins;
+        const double emittedTotal =
+            continuumDecayKeV * (std::exp(-continuumMinKeV_ / continuumDecayKeV) -
+                                 std::exp(-continuumMaxKeV / continuumDecayKeV));
+        continuumCumulative_.reserve(Bins);
+        for (int b = 0; b < Bins; ++b) {
+            const double e = continuumMinKeV_ + (b + 0.5) * continuumBinKeV_;
+            totalWeight_ += continuumWeight * std::exp(-e / continuumDecayKeV) / emittedTotal *
+                            continuumBinKeV_ * DetectorResponse(e);
+            continuumCumulative_.push_back(totalWeight_);
+        }
+    }
 }
 
 double SourceSampler::energyKeV(SimRandom& random) const
 {
-    double pick = random.uniform() * totalWeight_;
+    const double pick = random.uniform() * totalWeight_;
     for (const Line& line : lines_) {
-        if (pick <= line.weight)
+        if (pick <= line.cumulative)
             return line.energyKeV;
-        pick -= line.weight;
     }
-    // Inverse of the truncated exponential's distribution function.
-    const double a = std::exp(-continuumMinKeV_ / continuumDecayKeV_);
-    const double b = std::exp(-continuumMaxKeV_ / continuumDecayKeV_);
-    return -continuumDecayKeV_ * std::log(a - random.uniform() * (a - b));
+    if (continuumCumulative_.empty())
+        return lines_.back().energyKeV;
+    const auto bin = std::min<std::size_t>(
+        static_cast<std::size_t>(
+            std::lower_bound(continuumCumulative_.begin(), continuumCumulative_.end(), pick) -
+            continuumCumulative_.begin()),
+        continuumCumulative_.size() - 1);
+    return continuumMinKeV_ + (static_cast<double>(bin) + random.uniform()) * continuumBinKeV_;
 }
 
 int SourceSampler::amplitude(SimRandom& random) const

@@ -32,7 +32,10 @@ struct SimDetectorModel {
     static constexpr double AmplitudePerKeV = 32.0 * 1023.0 / 64.0;
 };
 
-// Draws photon energies of one source and turns them into amplitudes.
+// Draws the energies of the photons the detector stops, and turns them into
+// amplitudes. A source emits its lines and continuum; the detector stops a
+// photon of energy E with the probability R(E) of its response curve, so what
+// it sees is the emission weighted by R.
 class SourceSampler {
 public:
     explicit SourceSampler(SimSource source);
@@ -41,19 +44,17 @@ public:
     int amplitude(SimRandom& random) const;
     double energyKeV(SimRandom& random) const;
 
+private:
     struct Line {
         double energyKeV;
-        double weight;
+        double cumulative; // detected weight of this line and those before it
     };
-    const std::vector<Line>& lines() const { return lines_; }
-
-private:
     std::vector<Line> lines_;
-    // A continuum falling as exp(-E / decay) between its limits.
-    double continuumWeight_ = 0.0;
+    // The continuum, tabulated finely enough that its steps hide in the line
+    // width: running sums of the detected weight per bin.
+    std::vector<double> continuumCumulative_;
     double continuumMinKeV_ = 0.0;
-    double continuumMaxKeV_ = 0.0;
-    double continuumDecayKeV_ = 1.0;
+    double continuumBinKeV_ = 0.0;
     double totalWeight_ = 0.0;
 };
 

@@ -101,7 +101,7 @@ void SimulatedDetector::skipTo(std::uint64_t us)
     replies_.clear();
     nowUs_ = us;
     nextFreeSlot_ = std::max(nextFreeSlot_, firstSlotFrom(us));
-    nextArrivalUs_ = us + static_cast<std::uint64_t>(random_.exponential(1e6 / config_.rate));
+    nextArrivalUs_ = static_cast<double>(us) + random_.exponential(1e6 / config_.rate);
     nextEmptyUs_ = us + EmptyRecordIntervalUs;
 }
 
@@ -126,7 +126,7 @@ void SimulatedDetector::advanceTo(std::uint64_t us)
         havePending_ = false;
     }
     if (mode_ == Mode::Idle || silent_) {
-        nextArrivalUs_ = std::max(nextArrivalUs_, us);
+        nextArrivalUs_ = std::max(nextArrivalUs_, static_cast<double>(us));
         nextEmptyUs_ = std::max(nextEmptyUs_, us);
     }
     nowUs_ = us;
@@ -140,10 +140,10 @@ void SimulatedDetector::enqueueTx(std::uint64_t readyUs, const QByteArray& bytes
     if (mayDrop && start - earliest > TransmitBufferBytes) {
         // The transmit buffer is full: the record is lost, and so are the
         // events that come before the buffer has room again.
-        const std::uint64_t roomAt = slotStartUs(nextFreeSlot_ - TransmitBufferBytes / 2);
+        const auto roomAt =
+            static_cast<double>(slotStartUs(nextFreeSlot_ - TransmitBufferBytes / 2));
         if (nextArrivalUs_ < roomAt)
-            nextArrivalUs_ =
-                roomAt + static_cast<std::uint64_t>(random_.exponential(1e6 / config_.rate));
+            nextArrivalUs_ = roomAt + random_.exponential(1e6 / config_.rate);
         return;
     }
     if (!tx_.empty()) {
@@ -200,27 +200,19 @@ bool SimulatedDetector::makeNextRecord()
 void SimulatedDetector::makeSpectrumRecord()
 {
     const double meanGapUs = 1e6 / config_.rate;
+    // The chance that another photon follows within the pile-up time. Drawing
+    // it, rather than the photons, keeps the work per slot the same at any rate.
+    const double pileUpChance = -std::expm1(-PileUpUs / meanGapUs);
     QByteArray& rec = pending_.bytes;
     rec.resize(SpectrumRecordSize + 2);
     rec[0] = lowVoltage_ ? LowVoltageStatus : NormalStatus;
-    std::uint64_t last = nextArrivalUs_;
+    double busyUntil = nextArrivalUs_;
     for (int j = 0; j < SpectrumSlots; ++j) {
-        const std::uint64_t first = nextArrivalUs_;
-        last = first;
-        nextArrivalUs_ = first + static_cast<std::uint64_t>(random_.exponential(meanGapUs));
-        int piled = 0;
-        while (static_cast<double>(nextArrivalUs_ - last) < PileUpUs) {
-            ++piled;
-            last = nextArrivalUs_;
-            nextArrivalUs_ = last + static_cast<std::uint64_t>(random_.exponential(meanGapUs));
-        }
         int lo = 0;
         int hi = 0;
-        if (piled > 0) {
-            // The rejected pile-up kept the detector busy for its span and one
-            // more shaping time.
-            const double busyUs = 200.0 + static_cast<double>(last - first);
-            lo = std::clamp(static_cast<int>(std::lround(busyUs / 35.0)), 0, 255);
+        if (random_.uniform() < pileUpChance) {
+            // The rejected pulse kept the detector busy as long as any other,
+            // 200 us, which the report says with d = 0.
             hi = DeadTimeMark;
         } else {
             const int a = sampler_.amplitude(random_);
@@ -229,26 +221,32 @@ void SimulatedDetector::makeSpectrumRecord()
         }
         rec[1 + 2 * j] = static_cast<char>(lo);
         rec[2 + 2 * j] = static_cast<char>(hi);
+        busyUntil = nextArrivalUs_ + BusyUs;
+        // However many photons came while busy, the wait for the next one
+        // from the end of the busy time is again exponential.
+        nextArrivalUs_ = busyUntil + random_.exponential(meanGapUs);
     }
     rec[SpectrumRecordSize] = RecordSeparatorByte;
     rec[SpectrumRecordSize + 1] = RecordSeparatorByte;
-    pending_.readyUs = last + 5;
+    pending_.readyUs = static_cast<std::uint64_t>(std::ceil(busyUntil));
     havePending_ = true;
 }
 
 bool SimulatedDetector::makePulseRecord()
 {
     const double meanGapUs = 1e6 / config_.rate;
-    // A trace is taken of the first pulse that comes while the link is free.
-    std::uint64_t t = 0;
-    for (;;) {
+    // A trace is taken of the first pulse that comes while the link is free:
+    // a photon drawn after the link frees up is always taken, so the second
+    // pass ends the search.
+    double t = nextArrivalUs_;
+    for (int pass = 0; pass < 2; ++pass) {
         t = nextArrivalUs_;
-        nextArrivalUs_ = t + static_cast<std::uint64_t>(random_.exponential(meanGapUs));
-        if (nextFreeSlot_ <= firstSlotFrom(t))
+        nextArrivalUs_ = t + random_.exponential(meanGapUs);
+        if (nextFreeSlot_ <= firstSlotFrom(static_cast<std::uint64_t>(std::ceil(t))))
             break;
-        const std::uint64_t freeAt = slotStartUs(nextFreeSlot_);
+        const auto freeAt = static_cast<double>(slotStartUs(nextFreeSlot_));
         if (nextArrivalUs_ < freeAt)
-            nextArrivalUs_ = freeAt + static_cast<std::uint64_t>(random_.exponential(meanGapUs));
+            nextArrivalUs_ = freeAt + random_.exponential(meanGapUs);
     }
     const double height = sampler_.amplitude(random_);
     // The trigger falls anywhere within a sample period.
@@ -265,7 +263,7 @@ bool SimulatedDetector::makePulseRecord()
     rec[PulseRecordSize] = RecordSeparatorByte;
     rec[PulseRecordSize + 1] = RecordSeparatorByte;
     pending_.readyUs =
-        t + static_cast<std::uint64_t>((PulseSamples - PreTriggerSamples) * SampleUs);
+        static_cast<std::uint64_t>(std::ceil(t + (PulseSamples - PreTriggerSamples) * SampleUs));
     havePending_ = true;
     return true;
 }
@@ -273,24 +271,17 @@ bool SimulatedDetector::makePulseRecord()
 void SimulatedDetector::startStreaming(Mode mode)
 {
     if (mode_ == Mode::Idle) {
-        nextArrivalUs_ =
-            nowUs_ + static_cast<std::uint64_t>(random_.exponential(1e6 / config_.rate));
+        nextArrivalUs_ = static_cast<double>(nowUs_) + random_.exponential(1e6 / config_.rate);
         nextEmptyUs_ = nowUs_ + EmptyRecordIntervalUs;
     }
     mode_ = mode;
     havePending_ = false;
 }
 
-void SimulatedDetector::stopStreaming(bool flushTransmit)
+void SimulatedDetector::stopStreaming()
 {
     mode_ = Mode::Idle;
     havePending_ = false;
-    if (flushTransmit) {
-        // Only what already left the chip is kept.
-        deliver(nowUs_);
-        tx_.clear();
-        nextFreeSlot_ = std::max(slotsDoneAt(nowUs_), firstSlotFrom(nowUs_));
-    }
 }
 
 void SimulatedDetector::queueReply(std::uint64_t delayUs, QByteArray bytes)
@@ -327,16 +318,16 @@ void SimulatedDetector::handleByte(char c)
         if (mode_ == Mode::Spectrum) {
             startStreaming(Mode::Pulse);
         } else if (mode_ == Mode::Pulse) {
-            stopStreaming(false);
+            stopStreaming();
             pulseLeftAtValid_ = true;
             pulseLeftAtUs_ = nowUs_;
         }
         break;
     case 'R':
-        stopStreaming(true);
+        stopStreaming();
         break;
     case 'V': {
-        stopStreaming(true);
+        stopStreaming();
         QByteArray replyBytes(VersionReplySize, '\0');
         replyBytes[0] = 'v';
         replyBytes[1] = static_cast<char>(firmwareVersion_ & 0xFF);
@@ -346,7 +337,7 @@ void SimulatedDetector::handleByte(char c)
         break;
     }
     case 'E':
-        stopStreaming(true);
+        stopStreaming();
         erased_ = true;
         pagesAccepted_ = 0;
         configsAccepted_ = 0;
@@ -354,12 +345,12 @@ void SimulatedDetector::handleByte(char c)
         queueReply(30000, QByteArray(1, reply::EraseDone));
         break;
     case cmd::WritePage:
-        stopStreaming(true);
+        stopStreaming();
         frame_ = QByteArray(1, c);
         frameExpected_ = PageFrameSize;
         break;
     case cmd::WriteConfig:
-        stopStreaming(true);
+        stopStreaming();
         frame_ = QByteArray(1, c);
         frameExpected_ = ConfigFrameSize;
         break;

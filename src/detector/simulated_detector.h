@@ -15,7 +15,9 @@ class Clock;
 
 struct SimulatorConfig {
     SimSource source = SimSource::Fe55;
-    double rate = 1500.0; // counts per second
+    // Photons per second that the detector stops: what it would count without
+    // dead time.
+    double rate = 1500.0;
     std::int32_t firmwareVersion = 3;
     std::uint64_t seed = 1;
 };
@@ -23,7 +25,8 @@ struct SimulatorConfig {
 // The detector with its USB serial chip and the host driver's receive queue, in
 // process. It answers the commands the program writes as the real detector
 // does and streams records paced by the clock: never more than the 11,520
-// bytes a second that 115200 baud 8N1 carries. What nobody reads piles up in
+// bytes a second that 115200 baud 8N1 carries. A command that stops the stream
+// does not empty the chip: what it holds still goes out. What nobody reads piles up in
 // the receive queue up to QueueCapacity bytes; beyond that new bytes are lost,
 // as in a driver whose buffer is full. The stream depends only on the seed and
 // on when (on the clock) the commands came.
@@ -32,8 +35,11 @@ public:
     enum class Mode { Idle, Spectrum, Pulse };
 
     static constexpr std::uint32_t QueueCapacity = 1u << 20;
-    // Events closer together than this pile up into one rejected pulse, which
-    // the detector reports as dead time.
+    // Every photon the detector takes keeps it busy this long; photons that
+    // arrive meanwhile are lost (a non-paralysable dead time).
+    static constexpr double BusyUs = 200.0;
+    // A second photon this soon after the first spoils its pulse: the detector
+    // rejects it and reports its busy time instead of an event.
     static constexpr double PileUpUs = 10.0;
     // Empty records per second while overloaded.
     static constexpr int OverloadEmptyRecordsPerSecond = 5;
@@ -85,7 +91,7 @@ private:
     void handleByte(char c);
     void handleFrame();
     void startStreaming(Mode mode);
-    void stopStreaming(bool flushTransmit);
+    void stopStreaming();
     void queueReply(std::uint64_t delayUs, QByteArray bytes);
     bool makeNextRecord(); // into pending_
     void makeSpectrumRecord();
@@ -118,7 +124,7 @@ private:
     int configsAccepted_ = 0;
 
     // stream generation
-    std::uint64_t nextArrivalUs_ = 0;
+    double nextArrivalUs_ = 0; // the next photon the detector can take
     std::uint64_t nextEmptyUs_ = 0;
     bool havePending_ = false;
     Pending pending_;

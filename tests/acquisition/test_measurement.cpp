@@ -115,7 +115,8 @@ TEST_F(Measurement, RunsToThePresetAndShowsTheIronLines)
     const auto& y = store().curve(active()).y;
     const auto peak = std::max_element(y.begin() + 50, y.begin() + 200) - y.begin();
     EXPECT_NEAR(static_cast<double>(peak), 94.0, 1.0);
-    EXPECT_NEAR(total(), 1500.0 * 300, 1500.0 * 300 * 0.05);
+    // 1500 photons a second, less those lost in the 200 us after each one taken.
+    EXPECT_NEAR(total(), 1500.0 / 1.3 * 300, 1500.0 / 1.3 * 300 * 0.05);
 }
 
 TEST_F(Measurement, AnUnfinishedCurveMayBeContinued)

@@ -82,8 +82,9 @@ TEST(Cli, SimulateWritesTheSameStreamForTheSameSeed)
     const QByteArray stream = bytes(a);
     EXPECT_EQ(stream, bytes(b));
     EXPECT_NE(stream, bytes(c));
-    // About 300 records of 13 bytes a second.
-    EXPECT_NEAR(stream.size(), 20 * 300 * 13, 20 * 300 * 13 / 10);
+    // 1500 photons a second, less those lost in the 200 us after each one
+    // taken: about 230 records of 13 bytes a second.
+    EXPECT_NEAR(stream.size(), 20 * 230 * 13, 20 * 230 * 13 / 10);
     // The same bytes as the recorder gives directly, from StartDetector on.
     QBuffer direct;
     direct.open(QIODevice::WriteOnly);
@@ -111,7 +112,7 @@ TEST(Capture, StreamsFromTheFoundDetectorThenResetsAndClosesIt)
     QBuffer out;
     out.open(QIODevice::WriteOnly);
     ASSERT_EQ(captureStream(sim, clock, prompts, 5000, out), CaptureResult::Ok);
-    EXPECT_NEAR(out.data().size(), 5 * 300 * 13, 5 * 300 * 13 / 8);
+    EXPECT_NEAR(out.data().size(), 5 * 230 * 13, 5 * 230 * 13 / 8);
     EXPECT_EQ(sim.detector().mode(), SimulatedDetector::Mode::Idle);
     EXPECT_EQ(sim.openHandleCount(), 0);
     EXPECT_TRUE(prompts.shown().empty());

@@ -433,7 +433,8 @@ TEST(AcquisitionFullRate, TenMinutesOfASaturatedLinkLoseNothing)
     Acquisition acq{store, clock, settings, calibration};
 
     SimulatorConfig config;
-    config.rate = 20000.0;
+    // Far beyond what the link carries even with the detector's dead time.
+    config.rate = 1e6;
     config.seed = 11;
     SimulatorDriver simulator(clock, config);
     TeeLink link(simulator);

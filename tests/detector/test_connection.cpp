@@ -1,11 +1,11 @@
 #include "detector/connection.h"
 
 #include "base/clock.h"
-#include "support/scripted_prompts.h"
 #include "detector/link_messages.h"
 #include "detector/protocol.h"
 #include "detector/simulator_driver.h"
 #include "faulty_driver.h"
+#include "support/scripted_prompts.h"
 
 #include <gtest/gtest.h>
 
@@ -25,8 +25,8 @@ const QString kNewer =
 // The detector, the driver with its faults, the connection and the state of the
 // start button as the window would keep it.
 struct Rig {
-    explicit Rig(std::int32_t firmware = 3)
-        : sim(clock, SimulatorConfig{SimSource::Fe55, 1500.0, firmware, 5}), driver(sim),
+    explicit Rig(std::int32_t firmware = 3, double rate = 1500.0)
+        : sim(clock, SimulatorConfig{SimSource::Fe55, rate, firmware, 5}), driver(sim),
           connection(driver, clock, prompts)
     {
         connection.setConnectionChangedHandler([this](bool on) { sbStartEnabled = on; });
@@ -145,6 +145,37 @@ TEST(Connection, WrongReplyLengthGivesError08AndKeepsTheEarlierVersion)
     EXPECT_EQ(texts[0], linkMessage(LinkError::E08));
     EXPECT_EQ(texts[1], kOlder);
     EXPECT_EQ(rig.connection.firmwareVersion(), 2);
+}
+
+// A detector may still be streaming when the program connects: after a short
+// link loss, or when the program ended in the middle of a measurement. What is
+// in flight must not be taken for the version reply.
+TEST(Connection, ADetectorLeftStreamingGivesItsVersion)
+{
+    for (const char* history : {"link lost", "program ended"}) {
+        Rig rig(3, 100000.0); // the link full, the chip's buffer too
+        if (std::string(history) == "link lost") {
+            rig.tick();
+            ASSERT_TRUE(rig.connection.detectorConnected());
+            rig.driver.failing.insert("queue");
+            rig.tick();
+            ASSERT_FALSE(rig.connection.detectorConnected());
+            rig.driver.failing.clear();
+        } else {
+            FtHandle old = 0;
+            rig.sim.openByDescription(QByteArray(SimulatorDriver::Description), old);
+            SendCommand(rig.sim, old, cmd::StartDetector);
+            rig.clock.advance(5000);
+            rig.sim.close(old);
+        }
+        ASSERT_EQ(rig.sim.detector().mode(), SimulatedDetector::Mode::Spectrum) << history;
+        rig.tick();
+        EXPECT_TRUE(rig.prompts.shown().empty())
+            << history << ": " << rig.prompts.texts().join('|').toStdString();
+        EXPECT_EQ(rig.connection.firmwareVersion(), 3) << history;
+        EXPECT_TRUE(rig.connection.detectorConnected()) << history;
+        EXPECT_EQ(rig.sim.detector().mode(), SimulatedDetector::Mode::Spectrum) << history;
+    }
 }
 
 TEST(Connection, DescriptionMatchesFirst14CharactersCaseSensitive)

@@ -88,7 +88,7 @@ TEST(SimulatedDetector, SameSeedSameBytesDifferentSeedDifferentBytes)
     EXPECT_NE(a, stream(43, 100));
 }
 
-TEST(SimulatedDetector, Fe55LinesAtTheirEnergiesWithRateAndDeadTime)
+TEST(SimulatedDetector, Fe55LinesAtTheirEnergiesWithPileUps)
 {
     Bench b(SimulatorConfig{SimSource::Fe55, 1500.0, 3, 9});
     b.send(cmd::StartDetector);
@@ -112,8 +112,7 @@ TEST(SimulatedDetector, Fe55LinesAtTheirEnergiesWithRateAndDeadTime)
             ++hist[static_cast<std::size_t>(std::clamp(s.value / 32, 0, 1023))];
         }
     }
-    // 1500 counts a second, all five slots counted.
-    EXPECT_NEAR(records * 5 / 100.0, 1500.0, 30.0);
+    EXPECT_GT(records, 0);
     EXPECT_GT(deadTimeSlots, 0);
     EXPECT_LT(deadTimeSlots, events / 20);
     // Default calibration: point index i is (i) * 64 / 1023 keV.
@@ -139,24 +138,186 @@ TEST(SimulatedDetector, Fe55LinesAtTheirEnergiesWithRateAndDeadTime)
     EXPECT_NEAR(sigmaChannels, expected, 0.15);
 }
 
-TEST(SimulatedDetector, Am241GammaLineLandsAtItsEnergy)
+// What the program makes of each one-second poll: every slot counts as an
+// incoming event, each event slot stands for 200 us of dead time and each
+// report for d * 35 + 200 us.
+struct PollTally {
+    std::int64_t bytes = 0;
+    std::int64_t slotCount = 0;
+    double deadUs = 0;
+};
+
+std::vector<PollTally> pollSeconds(const SimulatorConfig& config, int seconds)
 {
-    Bench b(SimulatorConfig{SimSource::Am241, 3000.0, 3, 2});
+    Bench b(config);
     b.send(cmd::StartDetector);
-    std::vector<int> hist(1024);
-    for (const QByteArray& r : b.records(b.run(30000))) {
+    RecordBuffer rx;
+    std::vector<PollTally> polls;
+    for (int s = 0; s < seconds; ++s) {
+        b.clock.advance(1000);
+        const QByteArray bytes = b.readAll();
+        PollTally t;
+        t.bytes = bytes.size();
+        SplitRecords(rx, bytes, [&t](QByteArrayView r) {
+            SpectrumRecord rec;
+            if (!DecodeSpectrumRecord(r, rec))
+                return;
+            for (const SpectrumSlot& slot : rec.slotData) {
+                ++t.slotCount;
+                t.deadUs += slot.deadTimeReport ? slot.value : 200;
+            }
+        });
+        polls.push_back(t);
+    }
+    return polls;
+}
+
+TEST(SimulatedDetectorDeadTime, LiveTimeEstimateRecoversTheSetRate)
+{
+    for (const double rate : {500.0, 1500.0, 5000.0, 20000.0}) {
+        const std::vector<PollTally> polls = pollSeconds({SimSource::Brass, rate, 3, 21}, 41);
+        double slotTotal = 0;
+        double deadUs = 0;
+        for (std::size_t i = 1; i < polls.size(); ++i) {
+            ASSERT_LE(polls[i].deadUs, 1e6) << rate << " cps, poll " << i;
+            slotTotal += static_cast<double>(polls[i].slotCount);
+            deadUs += polls[i].deadUs;
+        }
+        const double seconds = static_cast<double>(polls.size() - 1);
+        const double deadFraction = deadUs / (seconds * 1e6);
+        const double shown = slotTotal / seconds;
+        // A non-paralysable dead time of 200 us per event: n = m / (1 + m * tau).
+        EXPECT_NEAR(shown, rate / (1.0 + rate * 200e-6), rate * 0.03) << rate;
+        EXPECT_NEAR(shown / (1.0 - deadFraction), rate, rate * 0.03) << rate;
+    }
+}
+
+TEST(SimulatedDetectorDeadTime, HighRatesKeepTheLinkFullAndTheDeadTimeBelowTheStretch)
+{
+    for (const double rate : {1e5, 2e6, 5e6, 1e7}) {
+        const std::vector<PollTally> polls = pollSeconds({SimSource::Am241, rate, 3, 4}, 4);
+        for (std::size_t i = 1; i < polls.size(); ++i) {
+            EXPECT_LE(polls[i].bytes, 11521) << rate;
+            EXPECT_GE(polls[i].bytes, 11400) << rate;
+            EXPECT_LE(polls[i].deadUs, 1e6) << rate;
+            // Busy nearly all the time: what the link cannot carry is lost.
+            EXPECT_GE(polls[i].deadUs, 0.85e6) << rate;
+        }
+    }
+}
+
+// The detector's response curve: window absorption below a few keV, the
+// sensor growing transparent above 20 keV.
+double response(double keV)
+{
+    return std::exp(-8.87 / std::pow(keV, 2.81)) * (1.0 - std::exp(-910.0 / std::pow(keV, 2.77)));
+}
+
+// Events per point index of the default calibration (index i is i * 64 / 1023 keV).
+std::vector<double> spectrumOf(const SimulatorConfig& config, std::uint32_t ms)
+{
+    Bench b(config);
+    b.send(cmd::StartDetector);
+    std::vector<double> hist(1024);
+    for (const QByteArray& r : b.records(b.run(ms, 1000))) {
         SpectrumRecord rec;
         if (!DecodeSpectrumRecord(r, rec))
             continue;
         for (const SpectrumSlot& s : rec.slotData) {
             if (!s.deadTimeReport)
-                ++hist[static_cast<std::size_t>(s.value / 32)];
+                ++hist[static_cast<std::size_t>(std::clamp(s.value / 32, 0, 1023))];
         }
     }
-    const int i595 = static_cast<int>(59.5 * 1023.0 / 64.0);
-    EXPECT_EQ(std::max_element(hist.begin() + 900, hist.end()) - hist.begin(), i595);
+    return hist;
+}
+
+double countsBetween(const std::vector<double>& hist, double fromKeV, double toKeV)
+{
+    double sum = 0;
+    for (std::size_t i = 0; i < hist.size(); ++i) {
+        const double e = static_cast<double>(i) * 64.0 / 1023.0;
+        if (e >= fromKeV && e < toKeV)
+            sum += hist[i];
+    }
+    return sum;
+}
+
+TEST(SimulatedDetectorResponse, LinesAndContinuumWeightedByTheDetectionProbability)
+{
+    // Am-241: 35.9 gammas of 59.5 keV and 13.1 Np L-alpha photons of 13.9 keV
+    // per 100 decays; the sensor stops about 1 % of the first, 46 % of the second.
+    const std::vector<double> am = spectrumOf({SimSource::Am241, 3000.0, 3, 2}, 60000);
+    const double gamma = countsBetween(am, 58.9, 60.1);
+    const double lAlpha = countsBetween(am, 13.3, 14.5);
+    EXPECT_NEAR(gamma / lAlpha, 35.9 * response(59.5) / (13.1 * response(13.9)), 0.006);
+    EXPECT_NEAR(gamma / lAlpha, 1.0 / 15.0, 0.01);
+    double centre = 0;
+    for (int i = 900; i < 1024; ++i)
+        centre += i * 64.0 / 1023.0 * am[static_cast<std::size_t>(i)];
+    EXPECT_NEAR(centre / countsBetween(am, 900 * 64.0 / 1023.0, 64.1), 59.5 + 0.5 * 64.0 / 1023.0,
+                0.1);
     const int i139 = static_cast<int>(13.9 * 1023.0 / 64.0);
-    EXPECT_EQ(std::max_element(hist.begin() + 200, hist.begin() + 240) - hist.begin(), i139);
+    EXPECT_EQ(std::max_element(am.begin() + 200, am.begin() + 240) - am.begin(), i139);
+
+    // Brass: the tube's scattered continuum, exp(-E / 7 keV) as emitted, seen
+    // through the response, in bands clear of the Cu and Zn lines.
+    const std::vector<double> brass = spectrumOf({SimSource::Brass, 5000.0, 3, 3}, 60000);
+    auto expected = [](double from, double to) {
+        double sum = 0;
+        for (double e = from + 0.005; e < to; e += 0.01)
+            sum += std::exp(-e / 7.0) * response(e);
+        return sum;
+    };
+    const double reference = countsBetween(brass, 4.0, 6.0);
+    for (const auto& [from, to] : {std::pair{2.0, 3.0}, {11.0, 14.0}, {16.0, 24.0}}) {
+        EXPECT_NEAR(countsBetween(brass, from, to) / reference,
+                    expected(from, to) / expected(4.0, 6.0),
+                    0.06 * expected(from, to) / expected(4.0, 6.0))
+            << from << " keV";
+    }
+}
+
+TEST(SimulatedDetector, MnKAlphaWidthFromNoiseAndFanoStatistics)
+{
+    Bench b(SimulatorConfig{SimSource::Fe55, 1500.0, 3, 17});
+    b.send(cmd::StartDetector);
+    std::vector<int> amplitudes;
+    for (const QByteArray& r : b.records(b.run(60000, 1000))) {
+        SpectrumRecord rec;
+        if (!DecodeSpectrumRecord(r, rec))
+            continue;
+        for (const SpectrumSlot& s : rec.slotData) {
+            if (!s.deadTimeReport)
+                amplitudes.push_back(s.value);
+        }
+    }
+    // Centre and spread of the strongest cluster above `above`.
+    auto cluster = [&amplitudes](int above) {
+        std::vector<int> bins(32768 / 8);
+        for (const int a : amplitudes) {
+            if (a > above)
+                ++bins[static_cast<std::size_t>(a / 8)];
+        }
+        const int centre =
+            static_cast<int>(std::max_element(bins.begin(), bins.end()) - bins.begin()) * 8 + 4;
+        double n = 0, sum = 0, sum2 = 0;
+        for (const int a : amplitudes) {
+            if (std::abs(a - centre) <= 150) {
+                n += 1;
+                sum += a;
+                sum2 += double(a) * a;
+            }
+        }
+        const double mean = sum / n;
+        return std::pair{mean, std::sqrt(sum2 / n - mean * mean)};
+    };
+    const auto [alpha, sigmaAlpha] = cluster(0);
+    const double beta = cluster(static_cast<int>(alpha + 6 * sigmaAlpha)).first;
+    // The energy scale from the two Mn lines themselves.
+    const double keVPerUnit = (6.490 - 5.899) / (beta - alpha);
+    const double fwhmEv = 2.3548 * sigmaAlpha * keVPerUnit * 1000.0;
+    EXPECT_GE(fwhmEv, 150.0);
+    EXPECT_LE(fwhmEv, 200.0);
 }
 
 TEST(SimulatedDetector, VersionAndFirmwareUpdateReplies)
@@ -164,7 +325,9 @@ TEST(SimulatedDetector, VersionAndFirmwareUpdateReplies)
     Bench b(SimulatorConfig{SimSource::Fe55, 1500.0, 0x020104, 1});
     b.send(cmd::StartDetector);
     b.run(500);
-    b.send(cmd::RequestVersion); // stops the stream and answers
+    b.send(cmd::ResetDetector);
+    b.run(100);
+    b.send(cmd::RequestVersion);
     EXPECT_EQ(b.run(300), QByteArray("v\x04\x01\x02", 4));
 
     QByteArray frame(PageFrameSize, '\0');
@@ -185,6 +348,20 @@ TEST(SimulatedDetector, VersionAndFirmwareUpdateReplies)
     for (int c = 0; c < 6; ++c)
         EXPECT_EQ(await(BuildConfigFrame(0xF80000 + 2 * c, 7)), 'W');
     EXPECT_EQ(b.driver.detector().firmwareVersion(), 3);
+}
+
+TEST(SimulatedDetector, AStopCommandLeavesWhatTheChipHoldsOnItsWay)
+{
+    // The link is full, so the chip holds records waiting to go out.
+    Bench b(SimulatorConfig{SimSource::Fe55, 100000.0, 3, 6});
+    b.send(cmd::StartDetector);
+    b.run(2000);
+    b.send(cmd::RequestVersion);
+    const QByteArray after = b.run(300);
+    ASSERT_GT(after.size(), 4);
+    EXPECT_LT(after.size(), 1024);
+    EXPECT_TRUE(after.endsWith(QByteArray("v\x03\x00\x00", 4)));
+    EXPECT_TRUE(b.run(1000).isEmpty());
 }
 
 TEST(SimulatedDetector, NoReplyTimesOutAfterOneSecondWithTheCommandLetter)
