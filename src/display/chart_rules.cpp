@@ -42,6 +42,16 @@ AxisTitles axisTitles(ChartViewKind view, bool calAsE)
             QStringLiteral("Counts")};
 }
 
+QString axisDialogCaption(ChartAxis axis, ChartViewKind view, bool calAsE)
+{
+    const bool pulse = view == ChartViewKind::Pulse;
+    if (axis == ChartAxis::Left)
+        return pulse ? QStringLiteral("Y-Axis: Voltage") : QStringLiteral("Y-Axis: Counts");
+    if (pulse)
+        return QStringLiteral("X-Axis: Time");
+    return calAsE ? QStringLiteral("X-Axis: Energy") : QStringLiteral("X-Axis: Channel");
+}
+
 bool gridVisible(ChartViewKind view, bool gridSetting)
 {
     return view == ChartViewKind::Pulse || gridSetting;

@@ -26,6 +26,9 @@ struct AxisTitles {
     QString left;
 };
 AxisTitles axisTitles(ChartViewKind view, bool calAsE);
+// Caption of the axis dialog opened for `axis`: the left axis names its
+// quantity, every other axis is treated as the bottom one.
+QString axisDialogCaption(ChartAxis axis, ChartViewKind view, bool calAsE);
 // The pulse view always shows the grid; the spectrum view follows the setting.
 bool gridVisible(ChartViewKind view, bool gridSetting);
 bool legendVisible(ChartViewKind view);

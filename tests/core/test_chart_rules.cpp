@@ -71,6 +71,27 @@ TEST(ChartLooks, ViewDecidesTitlesGridAndLegend)
     }
 }
 
+TEST(ChartLooks, AxisDialogCaptionNamesTheAxisAndItsQuantity)
+{
+    struct Case {
+        ChartAxis axis;
+        ChartViewKind view;
+        bool calAsE;
+        const char* caption;
+    };
+    const Case cases[] = {
+        {ChartAxis::Left, ChartViewKind::Spectrum, true, "Y-Axis: Counts"},
+        {ChartAxis::Left, ChartViewKind::Pulse, false, "Y-Axis: Voltage"},
+        {ChartAxis::Bottom, ChartViewKind::Spectrum, false, "X-Axis: Channel"},
+        {ChartAxis::Bottom, ChartViewKind::Spectrum, true, "X-Axis: Energy"},
+        {ChartAxis::Bottom, ChartViewKind::Pulse, true, "X-Axis: Time"},
+        {ChartAxis::Top, ChartViewKind::Spectrum, true, "X-Axis: Energy"},
+        {ChartAxis::Right, ChartViewKind::Spectrum, false, "X-Axis: Channel"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(axisDialogCaption(c.axis, c.view, c.calAsE), QString::fromLatin1(c.caption));
+}
+
 TEST(ChartLooks, MarginsAreTwoAndThreePercentOfTheHeight)
 {
     EXPECT_EQ(chartMargins(500).top, 10);
