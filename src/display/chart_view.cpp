@@ -1,22 +1,17 @@
 #include "display/chart_view.h"
 
-#include "base/number_format.h"
+#include "display/chart_legend.h"
+#include "display/chart_rules.h"
 
 #include <QCursor>
-#include <QFontMetrics>
 #include <QMouseEvent>
 #include <QResizeEvent>
 
 #include <algorithm>
-#include <cmath>
-#include <limits>
 
 namespace quarvel {
 
 namespace {
-
-constexpr int LegendIconWidth = 22;
-constexpr int LegendIconPadding = 5;
 
 QColor toQColor(Rgb rgb)
 {
@@ -51,333 +46,7 @@ private:
     ChartAxis axis_;
 };
 
-// Appends a pixel to a polyline, dropping repeats and the middle point of a
-// straight horizontal or vertical run, so that the drawn pixels stay the same.
-void appendPixel(QPolygon& poly, QPoint p)
-{
-    const auto n = poly.size();
-    if (n > 0 && poly[n - 1] == p)
-        return;
-    if (n > 1) {
-        const QPoint a = poly[n - 2];
-        QPoint& b = poly[n - 1];
-        const bool vertical =
-            a.x() == b.x() && b.x() == p.x() && (b.y() - a.y()) * (p.y() - b.y()) >= 0;
-        const bool horizontal =
-            a.y() == b.y() && b.y() == p.y() && (b.x() - a.x()) * (p.x() - b.x()) >= 0;
-        if (vertical || horizontal) {
-            b = p;
-            return;
-        }
-    }
-    poly.append(p);
-}
-
-// A graph whose line is drawn as one integer polyline with a cosmetic pen:
-// the library's segment-by-segment drawing costs most of a repaint of a
-// hundred curves of 4096 channels. Wider solid pens keep away from the slow
-// wide-pen stroker (see drawWide). Printing and vector export keep the
-// library's own drawing.
-class CurveGraph final : public QCPGraph {
-public:
-    using QCPGraph::QCPGraph;
-
-protected:
-    void drawLinePlot(QCPPainter* painter, const QVector<QPointF>& lines) const override
-    {
-        if (painter->modes().testFlag(QCPPainter::pmVectorized) || mPen.style() == Qt::NoPen ||
-            lines.size() < 2 || mLineStyle == lsImpulse) {
-            QCPGraph::drawLinePlot(painter, lines);
-            return;
-        }
-        constexpr double limit = 1e6; // pixels; far outside any plot
-        QPolygon poly;
-        poly.reserve(lines.size());
-        for (const QPointF& p : lines) {
-            if (qIsNaN(p.x()) || qIsNaN(p.y()))
-                continue;
-            appendPixel(poly, QPoint(qRound(std::clamp(p.x(), -limit, limit)),
-                                     qRound(std::clamp(p.y(), -limit, limit))));
-        }
-        QPen pen = mPen;
-        const int width = std::max(1, qRound(pen.widthF()));
-        pen.setWidth(0);
-        painter->setPen(pen);
-        painter->setBrush(Qt::NoBrush);
-        if (width == 1 || pen.style() != Qt::SolidLine) {
-            if (width > 1) {
-                pen.setWidth(width);
-                painter->setPen(pen);
-            }
-            painter->drawPolyline(poly);
-            return;
-        }
-        drawWide(painter, poly, width);
-    }
-
-private:
-    // A wide solid line as the one-pixel line swept by a cross-shaped brush
-    // `width` pixels across, which is as thick as a round pen in every
-    // direction. The pixels a monotonic polyline covers in each column form one
-    // run, so the wide line is one vertical run per column: a few thousand
-    // short runs instead of `width` strokes of every segment.
-    void drawWide(QCPPainter* painter, const QPolygon& poly, int width) const
-    {
-        const QRect plot = mKeyAxis->axisRect()->rect();
-        const int left = plot.left() - width;
-        const int right = plot.right() + width;
-        const int columns = right - left + 1;
-        std::vector<int> lo(static_cast<std::size_t>(columns), std::numeric_limits<int>::max());
-        std::vector<int> hi(static_cast<std::size_t>(columns), std::numeric_limits<int>::min());
-        const auto cover = [&](int x, int y0, int y1) {
-            const auto i = static_cast<std::size_t>(x - left);
-            lo[i] = std::min(lo[i], std::min(y0, y1));
-            hi[i] = std::max(hi[i], std::max(y0, y1));
-        };
-        for (qsizetype k = 1; k < poly.size(); ++k) {
-            QPoint a = poly[k - 1];
-            QPoint b = poly[k];
-            if (a.x() > b.x())
-                std::swap(a, b);
-            if (b.x() < left || a.x() > right)
-                continue;
-            if (a.x() == b.x()) {
-                cover(a.x(), a.y(), b.y());
-                continue;
-            }
-            const double dx = b.x() - a.x();
-            const double dy = b.y() - a.y();
-            for (int x = std::max(a.x(), left); x <= std::min(b.x(), right); ++x) {
-                const double t0 = std::clamp((x - 0.5 - a.x()) / dx, 0.0, 1.0);
-                const double t1 = std::clamp((x + 0.5 - a.x()) / dx, 0.0, 1.0);
-                cover(x, qRound(a.y() + t0 * dy), qRound(a.y() + t1 * dy));
-            }
-        }
-
-        const int from = -(width - 1) / 2;
-        const int to = width / 2;
-        const int top = plot.top() - width;
-        const int bottom = plot.bottom() + width;
-        QVector<QLine> runs;
-        runs.reserve(columns);
-        const auto at = [&](int x) { return static_cast<std::size_t>(x - left); };
-        for (int x = left; x <= right; ++x) {
-            // The column itself, thickened up and down...
-            int a = lo[at(x)] == std::numeric_limits<int>::max() ? lo[at(x)] : lo[at(x)] + from;
-            int b = hi[at(x)] == std::numeric_limits<int>::min() ? hi[at(x)] : hi[at(x)] + to;
-            // ...and its neighbours, carried sideways.
-            for (int c = std::max(left, x - to); c <= std::min(right, x - from); ++c) {
-                a = std::min(a, lo[at(c)]);
-                b = std::max(b, hi[at(c)]);
-            }
-            if (a > b)
-                continue;
-            a = std::max(a, top);
-            b = std::min(b, bottom);
-            if (a <= b)
-                runs.append(QLine(x, a, x, b));
-        }
-        painter->drawLines(runs);
-    }
-};
-
 } // namespace
-
-// ---------------------------------------------------------------------------
-
-QString formatAxisLabel(double value, const QLocale& locale)
-{
-    QString text = formatFixed(value, 3, 15, locale);
-    const QString sep = locale.decimalPoint();
-    if (text.contains(sep) && !text.contains(QLatin1Char('E'))) {
-        while (text.endsWith(QLatin1Char('0')))
-            text.chop(1);
-        if (text.endsWith(sep))
-            text.chop(sep.size());
-    }
-    if (text == locale.negativeSign() + QLatin1Char('0'))
-        text = QStringLiteral("0");
-    return text;
-}
-
-QPoint clampCursor(QPoint pos, QSize size)
-{
-    if (pos.x() < 0 || pos.y() < 0)
-        return {0, 0};
-    if (pos.x() > size.width() || pos.y() > size.height())
-        return {size.width(), size.height()};
-    return pos;
-}
-
-QCPScatterStyle::ScatterShape toScatterShape(SymbolShape shape)
-{
-    switch (shape) {
-    case SymbolShape::Square:
-        return QCPScatterStyle::ssSquare;
-    case SymbolShape::Circle:
-        return QCPScatterStyle::ssCircle;
-    case SymbolShape::Triangle:
-        return QCPScatterStyle::ssTriangle;
-    case SymbolShape::DownTriangle:
-        return QCPScatterStyle::ssTriangleInverted;
-    case SymbolShape::Cross:
-        return QCPScatterStyle::ssPlus;
-    case SymbolShape::DiagCross:
-        return QCPScatterStyle::ssCross;
-    }
-    return QCPScatterStyle::ssSquare;
-}
-
-Qt::PenStyle toPenStyle(LineStyle style)
-{
-    switch (style) {
-    case LineStyle::Solid:
-        return Qt::SolidLine;
-    case LineStyle::Dash:
-        return Qt::DashLine;
-    case LineStyle::Dot:
-        return Qt::DotLine;
-    case LineStyle::None:
-        return Qt::NoPen;
-    }
-    return Qt::SolidLine;
-}
-
-void ChartFigures::line(QPoint from, QPoint to, const QPen& pen)
-{
-    add([from, to, pen](QPainter& p) {
-        p.setPen(pen);
-        p.drawLine(from, to);
-    });
-}
-
-void ChartFigures::rectangle(const QRect& rect, const QPen& pen, const QBrush& brush)
-{
-    add([rect, pen, brush](QPainter& p) {
-        p.setPen(pen);
-        p.setBrush(brush);
-        p.drawRect(rect);
-    });
-}
-
-void ChartFigures::text(QPoint at, const QString& text, const QFont& font, const QColor& color)
-{
-    add([at, text, font, color](QPainter& p) {
-        p.setFont(font);
-        p.setPen(color);
-        p.drawText(at, text);
-    });
-}
-
-void ChartFigures::paint(QPainter& painter) const
-{
-    for (const Figure& f : figures_) {
-        painter.save();
-        f(painter);
-        painter.restore();
-    }
-}
-
-// ---------------------------------------------------------------------------
-
-class FigureItem final : public QCPLayerable {
-public:
-    FigureItem(QCustomPlot* plot, const QString& layer) : QCPLayerable(plot, layer) {}
-    ChartFigures figures;
-
-protected:
-    void applyDefaultAntialiasingHint(QCPPainter* painter) const override
-    {
-        painter->setAntialiasing(false);
-    }
-    void draw(QCPPainter* painter) override { figures.paint(*painter); }
-};
-
-class AfterDrawItem final : public QCPLayerable {
-public:
-    AfterDrawItem(ChartView& chart, const QString& layer)
-        : QCPLayerable(&chart, layer), chart_(chart)
-    {
-    }
-
-protected:
-    void applyDefaultAntialiasingHint(QCPPainter* painter) const override
-    {
-        painter->setAntialiasing(false);
-    }
-    void draw(QCPPainter* painter) override
-    {
-        painter->save();
-        chart_.Chart1AfterDraw(*painter);
-        painter->restore();
-    }
-
-private:
-    ChartView& chart_;
-};
-
-// One legend row: the swatch of the curve's graph and its text, which the
-// chart's legend-text hook may change (the "*" of the active curve). Rows
-// keep their height, so that every row has the same pitch and a click
-// position maps to a row by arithmetic.
-class CurveLegendItem final : public QCPAbstractLegendItem {
-public:
-    CurveLegendItem(QCPLegend* legend, ChartView& chart, int row, int curve)
-        : QCPAbstractLegendItem(legend), chart_(chart), row_(row), curve_(curve)
-    {
-        setMargins(QMargins(4, 1, 6, 1));
-    }
-
-    int row() const { return row_; }
-
-protected:
-    void draw(QCPPainter* painter) override
-    {
-        QCPGraph* graph = chart_.curveGraph(curve_);
-        if (!graph)
-            return;
-        const QString text = chart_.legendText(row_);
-        const QRect r = mRect;
-        const int midY = r.top() + r.height() / 2;
-        const QRectF icon(r.left(), r.top(), LegendIconWidth, r.height());
-
-        painter->save();
-        painter->setClipRect(icon);
-        if (graph->lineStyle() != QCPGraph::lsNone) {
-            painter->setPen(graph->pen());
-            painter->drawLine(QLineF(icon.left(), midY, icon.right(), midY));
-        }
-        if (!graph->scatterStyle().isNone()) {
-            graph->scatterStyle().applyTo(painter, graph->pen());
-            graph->scatterStyle().drawShape(painter, icon.center().x(), midY);
-        }
-        painter->restore();
-
-        painter->setFont(mFont);
-        painter->setPen(mTextColor);
-        painter->drawText(QRect(r.left() + LegendIconWidth + LegendIconPadding, r.top(),
-                                r.width() - LegendIconWidth - LegendIconPadding, r.height()),
-                          Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip, text);
-    }
-
-    QSize minimumOuterSizeHint() const override
-    {
-        const QFontMetrics fm(mFont);
-        const QSize textSize = fm.size(Qt::TextSingleLine, chart_.legendText(row_));
-        return {LegendIconWidth + LegendIconPadding + textSize.width() + mMargins.left() +
-                    mMargins.right(),
-                fm.height() + mMargins.top() + mMargins.bottom()};
-    }
-    QSize maximumOuterSizeHint() const override
-    {
-        return {QWIDGETSIZE_MAX, minimumOuterSizeHint().height()};
-    }
-
-private:
-    ChartView& chart_;
-    int row_;
-    int curve_;
-};
 
 // ---------------------------------------------------------------------------
 
@@ -576,20 +245,6 @@ void ChartView::syncCurves()
         rebuildLegend(rows);
 }
 
-void ChartView::rebuildLegend(const std::vector<int>& rows)
-{
-    legend->clearItems();
-    legendItems_.clear();
-    legendCurves_ = rows;
-    for (std::size_t r = 0; r < rows.size(); ++r) {
-        auto* item = new CurveLegendItem(legend, *this, static_cast<int>(r), rows[r]);
-        item->setFont(legend->font());
-        item->setTextColor(legend->textColor());
-        legend->addItem(item);
-        legendItems_.push_back(item);
-    }
-}
-
 void ChartView::repaintChart()
 {
     syncCurves();
@@ -610,20 +265,6 @@ void ChartView::refreshChart()
             chartAxis(a)->rescale(false);
     }
     replot(QCustomPlot::rpQueuedReplot);
-}
-
-void ChartView::onBeforeReplot()
-{
-    // A full repaint wipes what the tools drew "until the next repaint".
-    if (!overlayReplot_)
-        marks_->figures.clear();
-}
-
-void ChartView::replotOverlay()
-{
-    overlayReplot_ = true;
-    layer(OverlayLayer)->replot();
-    overlayReplot_ = false;
 }
 
 // ---------------------------------------------------------------------------
@@ -717,18 +358,16 @@ bool ChartView::gridShown() const
 
 void ChartView::applyViewLooks()
 {
-    const bool pulse = view_ == ChartViewKind::Pulse;
-    xAxis->setLabel(pulse     ? QStringLiteral("Time, microsecond")
-                    : calAsE_ ? QStringLiteral("Energy E, keV")
-                              : QStringLiteral("MCA Channel"));
-    yAxis->setLabel(pulse ? QStringLiteral("Voltage, mV") : QStringLiteral("Counts"));
-    const bool grid = pulse || grid_;
+    const AxisTitles titles = axisTitles(view_, calAsE_);
+    xAxis->setLabel(titles.bottom);
+    yAxis->setLabel(titles.left);
+    const bool grid = gridVisible(view_, grid_);
     xAxis->grid()->setVisible(grid);
     yAxis->grid()->setVisible(grid);
 
     // An invisible layout element still takes its room, so the legend leaves
     // the layout in the pulse view.
-    const bool wantLegend = !pulse;
+    const bool wantLegend = legendVisible(view_);
     const bool hasLegend = plotLayout()->hasElement(0, 1);
     if (wantLegend && !hasLegend) {
         plotLayout()->addElement(0, 1, legendColumn_);
@@ -743,11 +382,9 @@ void ChartView::applyViewLooks()
 
 void ChartView::updateMargins()
 {
-    const int h = height();
-    const int top = static_cast<int>(std::lround(0.02 * h));
-    plotLayout()->setMargins(QMargins(0, top, 0, 0));
-    const int legendTopPx = static_cast<int>(std::lround(0.03 * h));
-    legendColumn_->setMargins(QMargins(6, std::max(0, legendTopPx - top), 4, 0));
+    const ChartMargins m = chartMargins(height());
+    plotLayout()->setMargins(QMargins(0, m.top, 0, 0));
+    legendColumn_->setMargins(QMargins(6, std::max(0, m.legendTop - m.top), 4, 0));
 }
 
 void ChartView::resizeEvent(QResizeEvent* event)
@@ -757,65 +394,13 @@ void ChartView::resizeEvent(QResizeEvent* event)
 }
 
 // ---------------------------------------------------------------------------
-// Legend
-
-QString ChartView::legendText(int row) const
-{
-    if (row < 0 || row >= legendRowCount())
-        return {};
-    QString text = store_.title(legendCurves_[static_cast<std::size_t>(row)]);
-    Chart1GetLegendText(row, text);
-    return text;
-}
-
-void ChartView::Chart1GetLegendText(int index, QString& text) const
-{
-    if (index == store_.activeCurve && index >= 0 && index < store_.count())
-        text = store_.title(index) + QLatin1Char('*');
-}
-
-void ChartView::Chart1GetLegendPos(int index, int top)
-{
-    if (index == 0)
-        legendTop = top;
-    else if (index == 1)
-        legendItemHeight = top - legendTop;
-}
-
-void ChartView::onAfterLayout()
-{
-    for (CurveLegendItem* item : legendItems_) {
-        if (item->row() > 1)
-            break;
-        Chart1GetLegendPos(item->row(), item->rect().top());
-    }
-}
-
-QRect ChartView::legendRect() const
-{
-    if (!legend->visible() || !plotLayout()->hasElement(0, 1))
-        return {};
-    return legend->outerRect();
-}
-
-bool ChartView::onLegend(QPoint pos) const
-{
-    return legendRect().contains(pos);
-}
-
-// ---------------------------------------------------------------------------
 // Axis labels
 
 void ChartView::Chart1GetAxisLabel(ChartAxis axis, double value, QString& text) const
 {
     Q_UNUSED(value);
-    if (axis != ChartAxis::Left || !leftLog_)
-        return;
-    for (double decade : {0.1, 1.0, 10.0, 100.0, 1000.0, 10000.0}) {
-        if (text == formatAxisLabel(decade, locale()))
-            return;
-    }
-    text.clear();
+    if (!axisLabelKept(axis, leftLog_, text, locale()))
+        text.clear();
 }
 
 // ---------------------------------------------------------------------------
@@ -833,160 +418,12 @@ QString ChartView::tmCursorCoordTimer()
     const QPoint p = clampCursor(cursorPosition(), size());
     const double x = xAxis->pixelToCoord(p.x());
     const double y = yAxis->pixelToCoord(p.y());
-    const QString text =
-        QStringLiteral("X=") + formatFixed(x, 2, 6) + QStringLiteral("  Y=") + formatFixed(y, 2, 6);
+    const QString text = cursorReadout(x, y);
     if (text != cursorText_) {
         cursorText_ = text;
         emit cursorCoordChanged(cursorText_);
     }
     return cursorText_;
-}
-
-// ---------------------------------------------------------------------------
-// Overlay and after-paint drawing
-
-void ChartView::setOverlayStep(OverlayStep step, OverlayFn fn)
-{
-    overlaySteps_[static_cast<std::size_t>(step)] = std::move(fn);
-}
-
-void ChartView::tmDrawTimer()
-{
-    const QPoint mouse = cursorPosition();
-    rubber_->figures.clear();
-    for (const OverlayFn& step : overlaySteps_) {
-        if (step)
-            step(rubber_->figures, mouse);
-    }
-    replotOverlay();
-}
-
-void ChartView::clearOverlay()
-{
-    rubber_->figures.clear();
-    highlight_->setVisible(false);
-    highlight_->data()->clear();
-    replotOverlay();
-}
-
-const ChartFigures& ChartView::overlayFigures() const
-{
-    return rubber_->figures;
-}
-
-void ChartView::drawUntilRepaint(ChartFigures::Figure figure)
-{
-    marks_->figures.add(std::move(figure));
-    replotOverlay();
-}
-
-const ChartFigures& ChartView::repaintFigures() const
-{
-    return marks_->figures;
-}
-
-void ChartView::setPointHighlight(int index, double xFrom, double xTo, const QColor& color)
-{
-    QCPGraph* graph = curveGraph(index);
-    if (!graph || index >= store_.count())
-        return;
-    const Curve& curve = store_.curve(index);
-    QVector<QCPGraphData> points;
-    const std::size_t n = std::min(curve.x.size(), curve.y.size());
-    for (std::size_t k = 0; k < n; ++k) {
-        if (curve.x[k] >= xFrom && curve.x[k] <= xTo)
-            points.push_back(QCPGraphData(curve.x[k], curve.y[k]));
-    }
-    highlight_->data()->set(points, false);
-    QPen pen = graph->pen();
-    pen.setColor(color);
-    highlight_->setPen(pen);
-    highlight_->setLineStyle(graph->lineStyle() == QCPGraph::lsNone ? QCPGraph::lsLine
-                                                                    : graph->lineStyle());
-    QCPScatterStyle ss = graph->scatterStyle();
-    if (!ss.isNone()) {
-        ss.setPen(QPen(color));
-        ss.setBrush(color);
-    }
-    highlight_->setScatterStyle(ss);
-    highlight_->setValueAxis(graph->valueAxis());
-    highlight_->setVisible(true);
-    replotOverlay();
-}
-
-void ChartView::clearPointHighlight()
-{
-    highlight_->setVisible(false);
-    highlight_->data()->clear();
-    replotOverlay();
-}
-
-void ChartView::setAfterDrawStep(AfterDrawStep step, AfterDrawFn fn)
-{
-    afterDrawSteps_[static_cast<std::size_t>(step)] = std::move(fn);
-}
-
-void ChartView::Chart1AfterDraw(QPainter& painter)
-{
-    // The single border around the chart.
-    painter.setPen(QPen(QColor(0x80, 0x80, 0x80), 1));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRect(rect().adjusted(0, 0, -1, -1));
-
-    for (const AfterDrawFn& step : afterDrawSteps_) {
-        if (step) {
-            painter.save();
-            step(painter);
-            painter.restore();
-        }
-    }
-}
-
-void ChartView::drawPeakMarks(QPainter& painter, int index, const QColor& color,
-                              const std::vector<double>& peakPos) const
-{
-    if (index < 0 || index >= store_.count())
-        return;
-    const int points = static_cast<int>(store_.curve(index).y.size());
-    if (points == 0)
-        return;
-    painter.setPen(QPen(color, 3));
-    for (double p : peakPos) {
-        const int x = pointIndexPixel(p);
-        const int k = std::clamp(static_cast<int>(std::lround(p)), 0, points - 1);
-        const int y = static_cast<int>(std::lround(pointPixel(index, k).y()));
-        painter.drawLine(x, y - 10, x, y + 10);
-    }
-}
-
-int ChartView::pointIndexPixel(double p) const
-{
-    return static_cast<int>(std::lround(p * pixelsPerChannel + channelZeroPixel));
-}
-
-QPointF ChartView::pointPixel(int index, int point) const
-{
-    if (index < 0 || index >= store_.count())
-        return {};
-    const Curve& curve = store_.curve(index);
-    if (point < 0 || point >= static_cast<int>(curve.y.size()))
-        return {};
-    QCPAxis* valueAxis = curve.onHiddenAxis ? yAxis2 : yAxis;
-    const auto k = static_cast<std::size_t>(point);
-    return {xAxis->coordToPixel(curve.x[k]), valueAxis->coordToPixel(curve.y[k])};
-}
-
-void ChartView::captureChannelPixelMapping(int index)
-{
-    if (index < 0 || index >= store_.count())
-        return;
-    const int n = static_cast<int>(store_.curve(index).x.size());
-    if (n < 2)
-        return;
-    const double first = pointPixel(index, 0).x();
-    const double last = pointPixel(index, n - 1).x();
-    channelZeroPixel = static_cast<int>(std::lround(first));
-    pixelsPerChannel = (last - first) / (n - 1);
 }
 
 // ---------------------------------------------------------------------------

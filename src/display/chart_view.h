@@ -1,10 +1,12 @@
 #pragma once
 
+#include "display/chart_overlay.h"
+#include "display/chart_rules.h"
+#include "display/curve_graph.h"
 #include "spectra/curve_store.h"
 
 #include <qcustomplot.h>
 
-#include <QLocale>
 #include <QPoint>
 #include <QString>
 
@@ -16,42 +18,6 @@
 namespace quarvel {
 
 class CurveLegendItem;
-class FigureItem;
-class AfterDrawItem;
-
-enum class ChartAxis { Bottom, Left, Top, Right };
-enum class ChartViewKind { Spectrum, Pulse };
-
-// Axis labels as people read them: at most three decimals, trailing zeros and
-// a bare separator dropped ("0.###"), with the locale's separator.
-QString formatAxisLabel(double value, const QLocale& locale = QLocale());
-
-// The cursor readout never reads outside the control: left of or above it
-// counts as its top-left corner, right of or below it as its bottom-right.
-QPoint clampCursor(QPoint pos, QSize size);
-
-QCPScatterStyle::ScatterShape toScatterShape(SymbolShape shape);
-Qt::PenStyle toPenStyle(LineStyle style);
-
-// Figures drawn over the chart in pixel coordinates, kept as a list so that a
-// layer can paint them again whenever it is redrawn.
-class ChartFigures {
-public:
-    using Figure = std::function<void(QPainter&)>;
-
-    void add(Figure figure) { figures_.push_back(std::move(figure)); }
-    void line(QPoint from, QPoint to, const QPen& pen);
-    void rectangle(const QRect& rect, const QPen& pen, const QBrush& brush = Qt::NoBrush);
-    void text(QPoint at, const QString& text, const QFont& font, const QColor& color);
-
-    void clear() { figures_.clear(); }
-    bool empty() const { return figures_.empty(); }
-    int size() const { return static_cast<int>(figures_.size()); }
-    void paint(QPainter& painter) const;
-
-private:
-    std::vector<Figure> figures_;
-};
 
 // The main chart, `Chart1`: one graph per curve of the store, mirrored on
 // every repaint, with the legend, the cursor readout, the program's own
@@ -206,7 +172,7 @@ private:
     void onAfterLayout();
     void replotOverlay();
 
-    CurveStore& store_;
+    const CurveStore& store_;
     std::vector<QCPGraph*> graphs_;
     std::vector<Mirrored> mirrored_;
     std::vector<int> legendCurves_;

@@ -1,9 +1,9 @@
 #include "analysis/calibration.h"
-#include "support/scripted_prompts.h"
-#include "display/chart_view.h"
 #include "base/number_format.h"
+#include "display/chart_view.h"
 #include "settings/settings.h"
 #include "spectra/curve_store.h"
+#include "support/scripted_prompts.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -171,17 +171,6 @@ TEST_F(ChartTest, LogarithmicLeftAxisKeepsOnlyDecadeLabels)
     ASSERT_FALSE(labels.isEmpty());
     for (const QString& label : labels)
         EXPECT_TRUE(label.isEmpty() || allowed.contains(label)) << label.toStdString();
-}
-
-TEST(AxisLabelFormat, UpToThreeDecimalsWithoutTrailingZeros)
-{
-    const QLocale c(QLocale::C);
-    const QLocale de(QLocale::German);
-    EXPECT_EQ(formatAxisLabel(2048, c), QStringLiteral("2048"));
-    EXPECT_EQ(formatAxisLabel(0.5, c), QStringLiteral("0.5"));
-    EXPECT_EQ(formatAxisLabel(0.1234, c), QStringLiteral("0.123"));
-    EXPECT_EQ(formatAxisLabel(-0.0001, c), QStringLiteral("0"));
-    EXPECT_EQ(formatAxisLabel(2.25, de), QStringLiteral("2,25"));
 }
 
 TEST_F(ChartTest, StairsFollowTheCurveFlagNotTheKind)
