@@ -1,0 +1,13 @@
+# QUARVEL_SANITIZE builds everything with AddressSanitizer (leak detection
+# included) and UndefinedBehaviorSanitizer. UBSan stops at its first report
+# instead of printing and going on, so a test that hits undefined behaviour fails.
+option(QUARVEL_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer (clang)" OFF)
+
+if(QUARVEL_SANITIZE)
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    message(FATAL_ERROR "QUARVEL_SANITIZE needs clang (configure with CXX=clang++)")
+  endif()
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all
+                      -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
