@@ -20,7 +20,8 @@ QString simulateUsage()
         "                            [--firmware N]\n\n"
         "Writes the bytes the simulated detector streams during S seconds of its own\n"
         "clock after the start command, computed as fast as the machine allows.\n"
-        "Defaults: fe55, 1500 counts/s, 10 s, seed 1, spectrum, firmware 3.\n");
+        "CPS is the rate of photons reaching the detector; dead time lets fewer through.\n"
+        "Defaults: fe55, 1500 photons/s, 10 s, seed 1, spectrum, firmware 3.\n");
 }
 
 int simulate(const QStringList& arguments, Streams& io)
