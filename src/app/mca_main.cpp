@@ -6,6 +6,7 @@
 #include "base/prompts.h"
 #include "detector/acquisition.h"
 #include "detector/connection.h"
+#include "display/chart_rules.h"
 #include "display/chart_view.h"
 #include "settings/mca_init.h"
 #include "settings/settings.h"
@@ -469,13 +470,9 @@ bool TForm1::FormKeyDown(int key, Qt::KeyboardModifiers modifiers)
 
 QString TForm1::axisDialogCaption(bool bottom) const
 {
-    if (bottom) {
-        if (!spectrumView)
-            return QStringLiteral("X-Axis: Time");
-        return calibration_->calAsE ? QStringLiteral("X-Axis: Energy")
-                                    : QStringLiteral("X-Axis: Channel");
-    }
-    return spectrumView ? QStringLiteral("Y-Axis: Counts") : QStringLiteral("Y-Axis: Voltage");
+    return quarvel::axisDialogCaption(bottom ? ChartAxis::Bottom : ChartAxis::Left,
+                                      spectrumView ? ChartViewKind::Spectrum : ChartViewKind::Pulse,
+                                      calibration_->calAsE);
 }
 
 void TForm1::openAxisDialog(bool bottom)
