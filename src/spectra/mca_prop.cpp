@@ -245,9 +245,8 @@ void TFormProp::fillPictureLists()
         ce_Width->addItem(linePicture(Qt::SolidLine, w), QString());
     for (const SymbolEntry& e : SymbolTable) {
         const auto shape = e.visible ? toScatterShape(e.shape) : QCPScatterStyle::ssNone;
-        ce_Symbol->addItem(symbolPicture(shape, e.hollow ? QColor(Qt::white) : QColor(Qt::black),
-                                         9),
-                           QString());
+        ce_Symbol->addItem(
+            symbolPicture(shape, e.hollow ? QColor(Qt::white) : QColor(Qt::black), 9), QString());
     }
     for (int s = 1; s <= 5; ++s)
         ce_Size->addItem(symbolPicture(QCPScatterStyle::ssSquare, Qt::black, 2.0 * s + 1.0),
@@ -316,8 +315,8 @@ void TFormProp::FormShow()
     eTElapsed->setText(store_.slot(index, TElapsed));
     eSpectrum->setText(curve->title);
     const bool measured = curve->title.startsWith(QLatin1Char('N'));
-    for (QWidget* w : std::initializer_list<QWidget*>{eTFull, eTElapsed, lbMessD, lbMessZ, lbS1,
-                                                      lbS2})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{eTFull, eTElapsed, lbMessD, lbMessZ, lbS1, lbS2})
         w->setVisible(measured);
 
     mComment->clear();
@@ -549,8 +548,7 @@ bool TFormProp::eventFilter(QObject* watched, QEvent* event)
 }
 
 void TFormProp::Chart1ClickLegend(Qt::MouseButton button, Qt::KeyboardModifiers modifiers,
-                                  QPoint pos, bool doubleClick, int legendTop,
-                                  int legendItemHeight)
+                                  QPoint pos, bool doubleClick, int legendTop, int legendItemHeight)
 {
     if (!store_.HasRealCurves())
         return;

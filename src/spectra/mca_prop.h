@@ -42,8 +42,7 @@ public:
     static inline const QString DeleteHint =
         QStringLiteral("Click \"Delete\" while holding Ctrl-Key to delete a spectrum.");
 
-    TFormProp(CurveStore& store, Prompts& prompts, PropEnvironment env,
-              QWidget* parent = nullptr);
+    TFormProp(CurveStore& store, Prompts& prompts, PropEnvironment env, QWidget* parent = nullptr);
 
     // Shows the dialog modally for `propCurve`. The exec hook runs the modal
     // loop; tests replace it to work the controls without a loop.
