@@ -15,6 +15,9 @@ constexpr double LargestReal23 = 1.79769313486231e308;
 // Same for the 6 significant digits of a count.
 constexpr double LargestCount = 1.79769e308;
 constexpr double WholeLimit = 1e15;
+// Every power of ten a double holds exactly.
+constexpr double Pow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                            1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
 bool isDigit(char c)
 {
@@ -123,41 +126,46 @@ char* writeInt(char* out, long long value)
     return std::to_chars(out, out + MaxNumberChars, value).ptr;
 }
 
-char* writeCount(char* out, double value)
+namespace {
+
+// Six significant digits of a value whose rounded form lies in 1E-0004 to
+// 999999, found without a general conversion: one multiplication by an exact
+// power of ten and one rounding. Values too close to a rounding tie for that
+// to be certain are left to the general conversion.
+bool sixDigitsFast(double magnitude, int& mantissa, int& e)
 {
-    if (std::isnan(value))
-        value = 0.0;
-    value = std::clamp(value, -LargestCount, LargestCount);
-    const double magnitude = std::fabs(value);
-    if (magnitude < WholeLimit) {
-        if (value == std::trunc(value))
-            return writeInt(out, static_cast<long long>(value));
-        if (magnitude >= 999999.5) {
-            const long long whole = std::llround(value);
-            if (whole < WholeLimit && whole > -WholeLimit)
-                return writeInt(out, whole);
+    if (!(magnitude >= 9.9999e-5 && magnitude < 999999.5))
+        return false;
+    e = 5;
+    while (e > -4 && magnitude < Pow10[e + 4] * 1e-4)
+        --e;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (e < -4 || e > 5)
+            return false;
+        const double scaled = magnitude * Pow10[5 - e];
+        const double whole = std::floor(scaled);
+        if (std::fabs(scaled - whole - 0.5) < 1e-6)
+            return false;
+        if (scaled >= 999999.5) {
+            ++e;
+            continue;
         }
+        if (scaled < 99999.5) {
+            --e;
+            continue;
+        }
+        mantissa = static_cast<int>(whole) + (scaled - whole > 0.5 ? 1 : 0);
+        return true;
     }
-    char buf[MaxNumberChars];
-    const auto end =
-        std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific, 5).ptr;
-    const char* p = buf;
-    if (*p == '-')
-        *out++ = *p++;
-    // p holds d.ddddde+XX
-    char digits[6] = {p[0], p[2], p[3], p[4], p[5], p[6]};
+    return false;
+}
+
+// Lays out six significant digits with decimal exponent e in the count form.
+char* layoutCount(char* out, const char* digits, int e)
+{
     int count = 6;
     while (count > 1 && digits[count - 1] == '0')
         --count;
-    const char* exp = p + 8;
-    const bool negativeExponent = p[8] == '-';
-    ++exp;
-    int e = 0;
-    for (const char* q = exp; q < end; ++q)
-        e = e * 10 + (*q - '0');
-    if (negativeExponent)
-        e = -e;
-
     if (e >= -4 && e <= 5) {
         if (e >= 0) {
             for (int i = 0; i <= e; ++i)
@@ -184,9 +192,52 @@ char* writeCount(char* out, double value)
             *out++ = digits[i];
     }
     *out++ = 'E';
-    if (negativeExponent)
+    if (e < 0)
         *out++ = '-';
-    return writeExponentDigits(out, exp, end);
+    char exp[8];
+    const char* expEnd = std::to_chars(exp, exp + sizeof exp, e < 0 ? -e : e).ptr;
+    return writeExponentDigits(out, exp, expEnd);
+}
+
+} // namespace
+
+char* writeCount(char* out, double value)
+{
+    if (std::isnan(value))
+        value = 0.0;
+    value = std::clamp(value, -LargestCount, LargestCount);
+    const double magnitude = std::fabs(value);
+    if (magnitude < WholeLimit) {
+        if (value == std::trunc(value))
+            return writeInt(out, static_cast<long long>(value));
+        if (magnitude >= 999999.5) {
+            const long long whole = std::llround(value);
+            if (whole < WholeLimit && whole > -WholeLimit)
+                return writeInt(out, whole);
+        }
+    }
+    if (value < 0.0)
+        *out++ = '-';
+    char digits[6];
+    int mantissa = 0;
+    int e = 0;
+    if (sixDigitsFast(magnitude, mantissa, e)) {
+        for (int i = 5; i >= 0; --i, mantissa /= 10)
+            digits[i] = static_cast<char>('0' + mantissa % 10);
+        return layoutCount(out, digits, e);
+    }
+    char buf[MaxNumberChars];
+    const char* end =
+        std::to_chars(buf, buf + sizeof buf, magnitude, std::chars_format::scientific, 5).ptr;
+    // buf holds d.ddddde+XX
+    e = 0;
+    std::memcpy(digits, buf, 1);
+    std::memcpy(digits + 1, buf + 2, 5);
+    for (const char* q = buf + 9; q < end; ++q)
+        e = e * 10 + (*q - '0');
+    if (buf[8] == '-')
+        e = -e;
+    return layoutCount(out, digits, e);
 }
 
 std::optional<double> parseReal(const char* first, const char* last)
@@ -197,14 +248,30 @@ std::optional<double> parseReal(const char* first, const char* last)
         negative = *p++ == '-';
     if (p == last)
         return std::nullopt;
-    // Counts are mostly whole numbers: these need no general conversion.
-    if (last - p <= 15) {
+    // Counts are whole numbers or short decimals: up to 15 digits make an exact
+    // integer, and one division by an exact power of ten rounds correctly.
+    {
         std::uint64_t acc = 0;
+        int digits = 0;
+        int decimals = -1;
         const char* q = p;
-        for (; q < last && isDigit(*q); ++q)
-            acc = acc * 10 + static_cast<std::uint64_t>(*q - '0');
-        if (q == last) {
-            const auto v = static_cast<double>(acc);
+        for (; q < last; ++q) {
+            if (isDigit(*q)) {
+                if (++digits > 15)
+                    break;
+                acc = acc * 10 + static_cast<std::uint64_t>(*q - '0');
+                if (decimals >= 0)
+                    ++decimals;
+            } else if (*q == '.' && decimals < 0) {
+                decimals = 0;
+            } else {
+                break;
+            }
+        }
+        if (q == last && digits > 0) {
+            double v = static_cast<double>(acc);
+            if (decimals > 0)
+                v /= Pow10[decimals];
             return negative ? -v : v;
         }
     }

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <iconv.h>
 #include <limits>
@@ -146,6 +148,59 @@ TEST(NumberTokens, EveryWrittenCountReadsBackToTheSameText)
         ASSERT_TRUE(backReal.has_value()) << r;
         EXPECT_EQ(real23(*backReal), r);
     }
+}
+
+// The count form as described, built on the C library's correctly rounded
+// "%.5e", for values that keep it (not whole, below 999999.5).
+std::string describedCountForm(double v)
+{
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.5e", v);
+    std::string s(buf);
+    const std::size_t epos = s.find('e');
+    const int e = std::stoi(s.substr(epos + 1));
+    std::string digits;
+    for (std::size_t i = 0; i < epos; ++i)
+        if (std::isdigit(static_cast<unsigned char>(s[i])))
+            digits += s[i];
+    const std::string sign = v < 0 ? "-" : "";
+    if (e >= -4 && e <= 5) {
+        std::string fixed =
+            e >= 0 ? digits.substr(0, std::size_t(e) + 1) + "." + digits.substr(std::size_t(e) + 1)
+                   : "0." + std::string(std::size_t(-e - 1), '0') + digits;
+        while (fixed.back() == '0')
+            fixed.pop_back();
+        if (fixed.back() == '.')
+            fixed.pop_back();
+        return sign + fixed;
+    }
+    std::string mantissa = digits.substr(0, 1) + "." + digits.substr(1);
+    while (mantissa.back() == '0')
+        mantissa.pop_back();
+    if (mantissa.back() == '.')
+        mantissa.pop_back();
+    std::snprintf(buf, sizeof buf, "%04d", std::abs(e));
+    return sign + mantissa + "E" + (e < 0 ? "-" : "") + buf;
+}
+
+TEST(CountForm, AgreesWithTheDescribedFormOnFractions)
+{
+    std::uint64_t state = 99;
+    auto next = [&state] {
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        return state >> 11;
+    };
+    for (int i = 0; i < 200000; ++i) {
+        const double mantissa = 1.0 + double(next()) / double(1ULL << 53) * 9.0;
+        const double v = (next() % 2 ? -1 : 1) * mantissa * std::pow(10.0, int(next() % 16) - 9);
+        if (v == std::trunc(v) || std::fabs(v) >= 999999.5)
+            continue;
+        ASSERT_EQ(count(v), describedCountForm(v)) << v;
+    }
+    // values on and next to rounding ties of the sixth digit
+    for (const double v : {0.1234565, 1.000005, 12.50005, 0.000123455, 99999.95, 0.00999995})
+        for (const double w : {v, std::nextafter(v, 0.0), std::nextafter(v, 1e9)})
+            EXPECT_EQ(count(w), describedCountForm(w)) << w;
 }
 
 TEST(Utf8, StrictValidation)
