@@ -87,23 +87,25 @@ std::optional<int> SpectrumCurveRecord::displayIndex(int n) const
 
 FileSettings fileSettingsOf(const Settings& s)
 {
-    return {s.DirectStart,
-            s.EfficiencyCorr,
-            s.TFull_Default,
-            s.Auto,
-            s.Period_Auto,
-            s.N_auto,
-            s.Grid,
-            s.Stairs,
-            s.RedrawInterval,
-            s.MaxFitT,
-            s.ShowPreview,
-            s.PreviewInterval,
-            s.ShowGauss,
-            s.SaveGauss,
-            s.NoiseCalibrated,
-            s.Sigma,
-            s.Fano};
+    return {
+        .DirectStart = s.DirectStart,
+        .EfficiencyCorr = s.EfficiencyCorr,
+        .TFull_Default = s.TFull_Default,
+        .Auto = s.Auto,
+        .Period_Auto = s.Period_Auto,
+        .N_auto = s.N_auto,
+        .Grid = s.Grid,
+        .Stairs = s.Stairs,
+        .RedrawInterval = s.RedrawInterval,
+        .MaxFitT = s.MaxFitT,
+        .ShowPreview = s.ShowPreview,
+        .PreviewInterval = s.PreviewInterval,
+        .ShowGauss = s.ShowGauss,
+        .SaveGauss = s.SaveGauss,
+        .NoiseCalibrated = s.NoiseCalibrated,
+        .Sigma = s.Sigma,
+        .Fano = s.Fano,
+    };
 }
 
 void applyFileSettings(const FileSettings& f, Settings& s)
