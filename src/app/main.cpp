@@ -1,4 +1,5 @@
 #include "base/clock.h"
+#include "app/file_commands.h"
 #include "app/mca_main.h"
 #include "base/options.h"
 #include "app/qt_prompts.h"
@@ -18,6 +19,9 @@ int main(int argc, char* argv[])
         arguments << QString::fromLocal8Bit(argv[i]);
     QCommandLineParser parser;
     quarvel::addSimulatorOptions(parser);
+    parser.addPositionalArgument(QStringLiteral("FILE"),
+                                 QStringLiteral("A spectrum file to open at start."),
+                                 QStringLiteral("[FILE]"));
     const quarvel::CommandLineOutcome outcome = quarvel::readCommandLine(
         parser, QStringLiteral("quarvel"),
         QStringLiteral("Quarvel: multichannel analyser for a USB X-ray detector.\n"
@@ -34,6 +38,12 @@ int main(int argc, char* argv[])
         return 2;
     }
 
+    if (parser.positionalArguments().size() > 1) {
+        std::fputs("quarvel: only one FILE can be opened at start\nTry 'quarvel --help'.\n",
+                   stderr);
+        return 2;
+    }
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quarvel"));
     QApplication::setApplicationVersion(QStringLiteral(QUARVEL_VERSION));
@@ -44,5 +54,7 @@ int main(int argc, char* argv[])
     quarvel::TForm1 form({prompts, clock, drivers.driver()});
     prompts.setParent(&form);
     form.show();
+    if (!parser.positionalArguments().isEmpty())
+        form.fileCommands().openPath(parser.positionalArguments().front());
     return QApplication::exec();
 }

@@ -2,6 +2,7 @@
 
 #include "analysis/calibration.h"
 #include "base/clock.h"
+#include "app/file_commands.h"
 #include "app/glyphs.h"
 #include "base/prompts.h"
 #include "detector/acquisition.h"
@@ -47,7 +48,8 @@ TForm1::TForm1(MainWindowDeps deps, QWidget* parent)
                                                  ? SettingsStore::FindSettingsFolder()
                                                  : deps.settingsFolder)),
       connection_(std::make_unique<DetectorConnection>(deps.driver, clock_, prompts_)),
-      acquisition_(std::make_unique<Acquisition>(*store_, clock_, *settings_, *calibration_))
+      acquisition_(std::make_unique<Acquisition>(*store_, clock_, *settings_, *calibration_)),
+      fileCommands_(std::make_unique<FileCommands>(*this, prompts_))
 {
     setObjectName(QStringLiteral("Form1"));
     openDocument = [](const QString& path) {
@@ -490,8 +492,9 @@ void TForm1::mnNewFileClick()
     if (store_->skipSaveAsk) {
         store_->skipSaveAsk = false;
     } else if (store_->dataChanged) {
-        if (prompts_.question(QStringLiteral("Save Existing Data?"), WarningTitle) == Answer::Yes)
-            mnSaveSameNameClick();
+        if (prompts_.question(QStringLiteral("Save Existing Data?"), WarningTitle) == Answer::Yes &&
+            !fileCommands_->saveBeforeDiscarding())
+            return;
     }
     if (!spectrumView) {
         sbSpectrum->setChecked(true);
@@ -516,13 +519,16 @@ int TForm1::chosenChannelCount() const
 }
 
 void TForm1::mnOpenClick()
-{ /* spectrum files: not built yet */
+{
+    fileCommands_->open();
 }
 void TForm1::mnSaveSameNameClick()
-{ /* spectrum files: not built yet */
+{
+    fileCommands_->save(false);
 }
 void TForm1::mnSaveClick()
-{ /* spectrum files: not built yet */
+{
+    fileCommands_->save(true);
 }
 void TForm1::mnPrintClick()
 { /* printing: not built yet */
@@ -784,7 +790,8 @@ bool TForm1::FormClose()
             cancelled = true;
             break;
         case Answer::Yes:
-            mnSaveSameNameClick();
+            // A save that failed or was cancelled keeps the window open.
+            cancelled = !fileCommands_->saveBeforeDiscarding();
             break;
         default:
             break;

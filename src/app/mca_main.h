@@ -24,6 +24,7 @@ class ChartView;
 class Clock;
 class CurveStore;
 class DetectorConnection;
+class FileCommands;
 class FtdiInterface;
 class Prompts;
 class SettingsStore;
@@ -154,6 +155,7 @@ public:
     void closeDetector();
     void saveSession();
     QString saveFileName; // the file Save writes to; empty until one is chosen
+    FileCommands& fileCommands() { return *fileCommands_; }
 
     // The text of the about box.
     QString aboutText() const;
@@ -238,6 +240,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    friend class FileCommands;
     void createComponents();
     void createDialogs();
     void createMenus();
@@ -267,6 +270,7 @@ private:
     std::unique_ptr<SettingsStore> files_;
     std::unique_ptr<DetectorConnection> connection_;
     std::unique_ptr<Acquisition> acquisition_;
+    std::unique_ptr<FileCommands> fileCommands_;
     QWidget* client_ = nullptr;
     QColor infoColor_ = Qt::yellow;
 };

@@ -133,7 +133,7 @@ QByteArray writeMc2(const SpectrumDocument& d)
 {
     const CalibrationPoints cal = d.calibration.value_or(CalibrationPoints{});
     const FileSettings s = d.settings.value_or(FileSettings{});
-    const AxisRanges axes = d.axes.value_or(AxisRanges{});
+    const FileAxes axes = d.axes.value_or(FileAxes{});
     const int channels = std::max(d.channels, 0);
 
     QByteArray out;

@@ -64,7 +64,7 @@ FileSettings fileSettingsOf(const Settings& settings);
 void applyFileSettings(const FileSettings& file, Settings& settings);
 
 // Axis ranges in the units of the file's representation.
-struct AxisRanges {
+struct FileAxes {
     double xmin = 0.0;
     double xmax = 64.0;
     double ymin = 0.0;
@@ -112,7 +112,7 @@ struct SpectrumDocument {
     bool calAsE = false;
     std::optional<CalibrationPoints> calibration; // mc2 and mca
     std::optional<FileSettings> settings;         // mc2 only
-    std::optional<AxisRanges> axes;               // mc2 (line 7) and ASCII; mca keeps the current
+    std::optional<FileAxes> axes;               // mc2 (line 7) and ASCII; mca keeps the current
     std::optional<OlderLayoutFields> older;       // mca only
     std::vector<SpectrumCurveRecord> curves;
 };

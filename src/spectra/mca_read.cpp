@@ -336,7 +336,7 @@ SpectrumReadResult readMc2(QByteArrayView bytes, const ReadOptions& options)
     s.ShowGauss = toFlag(r.readInt());
     s.SaveGauss = toFlag(r.readInt());
     r.skipLine();
-    AxisRanges axes;
+    FileAxes axes;
     axes.xmin = r.readReal();
     axes.xmax = r.readReal();
     axes.ymin = r.readReal();
@@ -473,7 +473,7 @@ SpectrumReadResult readAsciiColumns(QByteArrayView bytes, const ReadOptions& opt
     doc.layout = SpectrumLayout::Ascii;
     doc.channels = options.asciiChannels;
     doc.calAsE = false;
-    doc.axes = AxisRanges{0.0, double(doc.channels), 0.0, 1000.0, false};
+    doc.axes = FileAxes{0.0, double(doc.channels), 0.0, 1000.0, false};
 
     SpectrumCurveRecord curve;
     curve.titledByStore = true;

@@ -56,7 +56,7 @@ SpectrumDocument exampleDocument()
     d.channels = 256;
     d.calibration = CalibrationPoints{1.0, 256.0, 0.0, 64.0};
     d.settings = FileSettings{};
-    d.axes = AxisRanges{0.0, 256.0, 0.0, 1000.0, false};
+    d.axes = FileAxes{0.0, 256.0, 0.0, 1000.0, false};
     std::vector<double> counts(256, 0.0);
     counts[1] = 1234567.0;
     counts[2] = 2.5;
@@ -158,7 +158,7 @@ TEST_P(RoundTrip, KeepsEverythingButTheDigitsOfFractions)
     s.Sigma = 0.0712345678901234;
     s.Fano = 0.1189;
     d.settings = s;
-    d.axes = AxisRanges{-1.5, 1e-7, 0.5, 1.2e9, true};
+    d.axes = FileAxes{-1.5, 1e-7, 0.5, 1.2e9, true};
     const QString titles[] = {u8"N1",  u8"Fe: K",       u8"Fit3", u8"Gauss1", u8"Σ μ σ ε ² α β",
                               u8"N7I", u8"Math2: N1+N2"};
     const QString comments[] = {u8"", u8"Start 12.03.2024 10:00; dead time 3.2 % ", u8"abc def ",

@@ -1,0 +1,195 @@
+#include "app/file_commands.h"
+
+#include "analysis/calibration.h"
+#include "app/mca_main.h"
+#include "base/prompts.h"
+#include "display/chart_view.h"
+#include "settings/settings.h"
+#include "spectra/curve_store.h"
+#include "spectra/spectrum_open.h"
+
+#include <QFileInfo>
+#include <QToolButton>
+
+namespace quarvel {
+
+namespace {
+
+const QString WindowCaption = QStringLiteral("Quarvel     ");
+// The caption after the curves were replaced by those of a file of another
+// channel count: one blank less, so that the file name follows without ", ".
+const QString ReplacedCaption = QStringLiteral("Quarvel    ");
+
+} // namespace
+
+void FileCommands::stopMeasurement()
+{
+    if (!form_.spectrumView) {
+        form_.sbSpectrum->setChecked(true);
+        form_.sbSpectrumClick();
+    }
+    form_.EndMeasurement();
+}
+
+FileAxes FileCommands::currentAxes() const
+{
+    const ChartView& chart = *form_.Chart1;
+    return {chart.xAxis->range().lower, chart.xAxis->range().upper, chart.yAxis->range().lower,
+            chart.yAxis->range().upper, chart.leftLogarithmic()};
+}
+
+bool FileCommands::save(bool askName)
+{
+    if (!form_.toolsIdle)
+        return false;
+    CurveStore& store = form_.store();
+    if (!store.HasRealCurves()) {
+        prompts_.message(NoDataMessage);
+        return false;
+    }
+    stopMeasurement();
+    if (store.fitTempShown)
+        store.DropFitComponents();
+
+    QString path = form_.saveFileName;
+    if (askName || path.isEmpty() || form_.mergedOpen) {
+        path = prompts_.saveFileName(QStringLiteral("Save as"), {}, SaveFilter);
+        if (path.isEmpty()) {
+            form_.Chart1->repaintChart();
+            return false;
+        }
+        if (QFileInfo(path).suffix().isEmpty())
+            path += QStringLiteral(".mca");
+    }
+
+    const SpectrumDocument document =
+        documentFromStore(store, form_.calibration(), form_.settings(), currentAxes());
+    const QString error = saveSpectrumFile(path, document);
+    if (!error.isEmpty()) {
+        // The previous file stays as it was and the curves stay unsaved.
+        prompts_.error(error);
+        form_.Chart1->repaintChart();
+        return false;
+    }
+    form_.saveFileName = path;
+    form_.setWindowTitle(WindowCaption + QFileInfo(path).fileName());
+    store.dataChanged = false;
+    form_.mergedOpen = false;
+    form_.Chart1->repaintChart();
+    return true;
+}
+
+bool FileCommands::saveBeforeDiscarding()
+{
+    save(false);
+    return !form_.store().dataChanged || !form_.store().HasRealCurves();
+}
+
+void FileCommands::open()
+{
+    if (!form_.toolsIdle)
+        return;
+    stopMeasurement();
+    CurveStore& store = form_.store();
+    if (store.dataChanged && store.HasRealCurves() &&
+        prompts_.question(QStringLiteral("Do you want to save existing data?"), WarningTitle) ==
+            Answer::Yes &&
+        !saveBeforeDiscarding())
+        return;
+    const QString path = prompts_.openFileName(QStringLiteral("Open"), {}, OpenFilter);
+    if (path.isEmpty())
+        return;
+    read(path, true);
+}
+
+void FileCommands::openPath(const QString& path)
+{
+    stopMeasurement();
+    read(path, false);
+}
+
+void FileCommands::deleteAllCurves(bool resetCounters)
+{
+    CurveStore& store = form_.store();
+    const int counters[] = {store.fitCounter, store.nCounter, store.mathCounter, store.avCounter};
+    store.clearAll(store.chanNum);
+    if (!resetCounters) {
+        store.fitCounter = counters[0];
+        store.nCounter = counters[1];
+        store.mathCounter = counters[2];
+        store.avCounter = counters[3];
+    }
+    form_.setWindowTitle(ReplacedCaption);
+}
+
+void FileCommands::read(const QString& path, bool askToKeep)
+{
+    CurveStore& store = form_.store();
+    ReadOptions options;
+    options.asciiChannels = store.chanNum;
+    // The whole file is read and checked before anything changes, so that a
+    // broken file leaves the curves, the calibration and the settings alone.
+    const SpectrumReadResult result = loadSpectrumFile(path, options);
+    if (!result.ok()) {
+        if (result.error.kind == ReadError::Kind::CannotOpen)
+            prompts_.error(result.error.detail);
+        else
+            prompts_.message(result.error.detail.isEmpty()
+                                 ? CorruptedFileMessage
+                                 : CorruptedFileMessage + QLatin1Char('\r') + result.error.detail);
+        return;
+    }
+    const SpectrumDocument& document = *result.document;
+
+    form_.mergedOpen = false;
+    const int existing = store.HasRealCurves() ? store.count() - store.fitCompCount : 0;
+    if (existing > 0) {
+        if (announcedChannels(document) != store.chanNum) {
+            deleteAllCurves(false);
+        } else if (askToKeep &&
+                   prompts_.question(QStringLiteral("Do you want to keep already existing spectra?"),
+                                     WarningTitle) == Answer::Yes) {
+            form_.mergedOpen = true;
+        } else {
+            deleteAllCurves(true);
+            form_.setStatusText(0, {});
+            form_.setStatusText(1, {});
+        }
+    }
+
+    const OpenOutcome outcome = applySpectrumDocument(document, store, form_.calibration(),
+                                                      form_.settings(), currentAxes());
+    showOpened(path, outcome);
+}
+
+void FileCommands::showOpened(const QString& path, const OpenOutcome& outcome)
+{
+    ChartView& chart = *form_.Chart1;
+    form_.applyGrid(form_.settings().Grid);
+    if (form_.FormSet)
+        form_.FormSet->showSettings();
+
+    chart.setEnergyRepresentation(outcome.calAsE);
+    form_.sbE->setChecked(outcome.calAsE);
+    form_.sbN->setChecked(!outcome.calAsE);
+
+    const FileAxes& a = outcome.axes;
+    chart.setAxisAutomatic(ChartAxis::Bottom, false);
+    chart.setAxisAutomatic(ChartAxis::Left, false);
+    chart.setLeftLogarithmic(a.log);
+    chart.xAxis->setRange(std::min(a.xmin, a.xmax), std::max(a.xmin, a.xmax));
+    chart.yAxis->setRange(std::min(a.ymin, a.ymax), std::max(a.ymin, a.ymax));
+    form_.zoomHistory.PushZoomHistory();
+    form_.RecordAxesInSlot0();
+
+    QString caption = form_.windowTitle();
+    if (!caption.endsWith(QLatin1Char(' ')))
+        caption += QStringLiteral(", ");
+    form_.setWindowTitle(caption + QFileInfo(path).fileName());
+
+    chart.repaintChart();
+    if (!form_.mergedOpen)
+        form_.saveFileName = QFileInfo(path).absoluteFilePath();
+}
+
+} // namespace quarvel

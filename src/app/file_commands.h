@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QString>
+
+namespace quarvel {
+
+class Prompts;
+class TForm1;
+struct FileAxes;
+struct OpenOutcome;
+
+// File/Save, File/Save as and File/Open of the main window: the questions, the
+// dialogs, the caption and the remembered file name. Reading, checking and
+// applying a file are the core's work.
+class FileCommands {
+public:
+    FileCommands(TForm1& form, Prompts& prompts) : form_(form), prompts_(prompts) {}
+
+    // Save (askName false: the remembered name when there is one) and Save
+    // as. True when the file was written.
+    bool save(bool askName);
+    // Open with its questions and the open dialog.
+    void open();
+    // Opens a file named on the command line: no question, no dialog.
+    void openPath(const QString& path);
+    // The Yes of a save question (New, Open, exit). True when nothing unsaved
+    // is left, so that the command may go on.
+    bool saveBeforeDiscarding();
+
+    static inline const QString NoDataMessage = QStringLiteral("There is no data to save!");
+    static inline const QString SaveFilter = QStringLiteral("MCA Files (*.mca)");
+    static inline const QString OpenFilter =
+        QStringLiteral("MCA File (*.mca);;ASCII Import (*.txt)");
+
+private:
+    void stopMeasurement();
+    FileAxes currentAxes() const;
+    void read(const QString& path, bool askToKeep);
+    void deleteAllCurves(bool resetCounters);
+    void showOpened(const QString& path, const OpenOutcome& outcome);
+
+    TForm1& form_;
+    Prompts& prompts_;
+};
+
+} // namespace quarvel

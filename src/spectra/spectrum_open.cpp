@@ -1,0 +1,175 @@
+#include "spectra/spectrum_open.h"
+
+#include "analysis/calibration.h"
+#include "analysis/representation.h"
+#include "settings/settings.h"
+#include "spectra/curve_store.h"
+
+#include <algorithm>
+
+namespace quarvel {
+
+namespace {
+
+bool titleInUse(const CurveStore& store, const QString& title)
+{
+    for (int i = 0; i < store.count(); ++i)
+        if (store.title(i) == title)
+            return true;
+    return false;
+}
+
+// Appends "I" until the title is free; the table holds at most Capacity
+// curves, so the loop ends after that many steps.
+QString uniqueTitle(const CurveStore& store, QString title)
+{
+    if (!store.HasRealCurves())
+        return title;
+    for (int guard = 0; guard <= CurveStore::Capacity && titleInUse(store, title); ++guard)
+        title += QLatin1Char('I');
+    return title;
+}
+
+bool isComponentKind(QChar kind)
+{
+    return kind == QLatin1Char('G') || kind == QLatin1Char('E');
+}
+
+void switchToChannels(CurveStore& store, EnergyCalibration& calibration)
+{
+    if (!calibration.calAsE)
+        return;
+    calibration.calAsE = false;
+    applyRepresentation(store, calibration);
+}
+
+// The bottom axis of an energy view given in channels, as the channel view
+// shows the same stretch.
+FileAxes inChannels(FileAxes axes, const EnergyCalibration& calibration)
+{
+    const double slope = calibration.slope();
+    if (slope == 0.0)
+        return axes;
+    axes.xmin = (axes.xmin - calibration.offset()) / slope;
+    axes.xmax = (axes.xmax - calibration.offset()) / slope;
+    return axes;
+}
+
+void addCurve(const SpectrumCurveRecord& record, CurveStore& store)
+{
+    const QString title = record.titledByStore ? QString() : uniqueTitle(store, record.title);
+    if (!store.CreateNewSpectrum(record.kind(), title))
+        return;
+    const int c = store.count() - 1;
+    if (!record.titledByStore)
+        store.setTitle(c, title);
+    store.setSlot(c, Comment, record.comment);
+    store.setSlot(c, TElapsed, record.storedTime(TElapsed));
+    store.setSlot(c, TFull, record.storedTime(TFull));
+    store.propCurve = c;
+    constexpr PropList lists[] = {PropList::Color, PropList::Line, PropList::Width,
+                                  PropList::Symbol, PropList::Size};
+    for (int n = ColorIdx; n <= SizeIdx; ++n)
+        if (const std::optional<int> entry = record.displayIndex(n))
+            store.applyListIndex(c, lists[n - ColorIdx], *entry);
+    const std::span<double> counts = store.writableCounts(c);
+    const std::size_t n = std::min(counts.size(), record.counts.size());
+    std::copy_n(record.counts.begin(), n, counts.begin());
+    store.touch(c);
+}
+
+} // namespace
+
+int announcedChannels(const SpectrumDocument& document)
+{
+    return document.layout == SpectrumLayout::Ascii ? 0 : document.channels;
+}
+
+OpenOutcome applySpectrumDocument(const SpectrumDocument& doc, CurveStore& store,
+                                  EnergyCalibration& calibration, Settings& settings,
+                                  const FileAxes& currentAxes)
+{
+    OpenOutcome outcome;
+    outcome.axes = currentAxes;
+    if (doc.layout == SpectrumLayout::Mca && doc.older && doc.older->representationFlag != 1 &&
+        calibration.calAsE)
+        outcome.axes = inChannels(currentAxes, calibration);
+    switchToChannels(store, calibration);
+    store.chanNum = doc.channels;
+
+    if (doc.calibration) {
+        calibration.n1 = doc.calibration->n1;
+        calibration.n2 = doc.calibration->n2;
+        calibration.E1 = doc.calibration->E1;
+        calibration.E2 = doc.calibration->E2;
+    }
+    if (doc.settings)
+        applyFileSettings(*doc.settings, settings);
+    if (doc.older)
+        settings.EfficiencyCorr = doc.older->responseFlag == 1;
+    if (doc.axes)
+        outcome.axes = *doc.axes;
+
+    const int before = store.HasRealCurves() ? store.count() : 0;
+    int trailingComponents = 0;
+    for (const SpectrumCurveRecord& record : doc.curves) {
+        const int countBefore = store.count();
+        addCurve(record, store);
+        if (store.count() == countBefore && store.HasRealCurves())
+            break; // the table is full
+        trailingComponents = isComponentKind(record.kind()) ? trailingComponents + 1 : 0;
+    }
+    outcome.curvesAdded = (store.HasRealCurves() ? store.count() : 0) - before;
+    // Only the components at the end of the table can be dropped together;
+    // those that a later curve follows stay ordinary curves.
+    store.fitCompCount = std::min(store.fitCompCount, trailingComponents);
+
+    store.activeCurve = store.count() - store.fitCompCount - 1;
+    if (settings.SaveGauss && store.fitCompCount > 0) {
+        store.fitCompCount = 0;
+        store.fitTempShown = false;
+    } else {
+        store.fitTempShown = true;
+    }
+    if (store.HasRealCurves())
+        for (int i = 0; i < store.count(); ++i)
+            if (store.title(i).startsWith(QLatin1Char('N')))
+                store.setStairs(i, settings.Stairs);
+
+    calibration.calAsE = doc.calAsE;
+    if (calibration.calAsE)
+        applyRepresentation(store, calibration);
+    outcome.calAsE = calibration.calAsE;
+    store.dataChanged = store.count() != static_cast<int>(doc.curves.size());
+    store.requestRepaint();
+    return outcome;
+}
+
+SpectrumDocument documentFromStore(const CurveStore& store, const EnergyCalibration& calibration,
+                                   const Settings& settings, const FileAxes& axes)
+{
+    SpectrumDocument doc;
+    doc.layout = SpectrumLayout::Mc2;
+    doc.channels = store.chanNum;
+    doc.calAsE = calibration.calAsE;
+    doc.calibration = CalibrationPoints{calibration.n1, calibration.n2, calibration.E1,
+                                        calibration.E2};
+    doc.settings = fileSettingsOf(settings);
+    doc.axes = axes;
+    if (!store.HasRealCurves())
+        return doc;
+    doc.curves.reserve(static_cast<std::size_t>(store.count()));
+    for (int i = 0; i < store.count(); ++i) {
+        SpectrumCurveRecord record;
+        record.title = store.title(i);
+        record.comment = store.slot(i, Comment);
+        for (int n = TElapsed; n <= SizeIdx; ++n)
+            record.slotTexts[static_cast<std::size_t>(n - TElapsed)] = store.slot(i, n);
+        record.hasDisplaySlots = true;
+        record.counts = store.curve(i).y;
+        doc.curves.push_back(std::move(record));
+    }
+    return doc;
+}
+
+} // namespace quarvel

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "spectra/mca_file.h"
+
+#include <QString>
+
+namespace quarvel {
+
+class CurveStore;
+struct EnergyCalibration;
+struct Settings;
+
+inline const QString CorruptedFileMessage = QStringLiteral("Corrupted File!");
+
+// The channel count a document announces for the question whether to keep
+// the curves already shown: two-column text announces none.
+int announcedChannels(const SpectrumDocument& document);
+
+// What the window must show after a document went into the store.
+struct OpenOutcome {
+    FileAxes axes;        // in the units of the representation below
+    bool calAsE = false;  // the representation the chart switches to
+    int curvesAdded = 0;
+};
+
+// Puts a completely read document into the store, the calibration and the
+// settings as Open does after its questions: unique titles on merging, kinds
+// taken from the titles, stored times, the display entries as the properties
+// dialog applies them, fit components, bar graph and the representation.
+// `currentAxes` is what the older layout, which carries none, keeps.
+OpenOutcome applySpectrumDocument(const SpectrumDocument& document, CurveStore& store,
+                                  EnergyCalibration& calibration, Settings& settings,
+                                  const FileAxes& currentAxes);
+
+// Everything Save writes: the curves of the store with the calibration, the
+// settings and the axes. The caller drops temporary fit components first.
+SpectrumDocument documentFromStore(const CurveStore& store, const EnergyCalibration& calibration,
+                                   const Settings& settings, const FileAxes& axes);
+
+} // namespace quarvel
