@@ -146,9 +146,9 @@ void FileCommands::read(const QString& path, bool askToKeep)
     if (existing > 0) {
         if (announcedChannels(document) != store.chanNum) {
             deleteAllCurves(false);
-        } else if (askToKeep &&
-                   prompts_.question(QStringLiteral("Do you want to keep already existing spectra?"),
-                                     WarningTitle) == Answer::Yes) {
+        } else if (askToKeep && prompts_.question(
+                                    QStringLiteral("Do you want to keep already existing spectra?"),
+                                    WarningTitle) == Answer::Yes) {
             form_.mergedOpen = true;
         } else {
             deleteAllCurves(true);

@@ -1,8 +1,8 @@
-#include "base/clock.h"
 #include "app/file_commands.h"
 #include "app/mca_main.h"
-#include "base/options.h"
 #include "app/qt_prompts.h"
+#include "base/clock.h"
+#include "base/options.h"
 #include "detector/detector_drivers.h"
 #include "detector/sim_options.h"
 

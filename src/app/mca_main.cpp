@@ -1,9 +1,9 @@
 #include "app/mca_main.h"
 
 #include "analysis/calibration.h"
-#include "base/clock.h"
 #include "app/file_commands.h"
 #include "app/glyphs.h"
+#include "base/clock.h"
 #include "base/prompts.h"
 #include "detector/acquisition.h"
 #include "detector/connection.h"

@@ -113,9 +113,9 @@ OpenOutcome applySpectrumDocument(const SpectrumDocument& doc, CurveStore& store
     const int before = store.HasRealCurves() ? store.count() : 0;
     int trailingComponents = 0;
     for (const SpectrumCurveRecord& record : doc.curves) {
-        const int countBefore = store.count();
+        const int realBefore = store.HasRealCurves() ? store.count() : 0;
         addCurve(record, store);
-        if (store.count() == countBefore && store.HasRealCurves())
+        if (!store.HasRealCurves() || store.count() == realBefore)
             break; // the table is full
         trailingComponents = isComponentKind(record.kind()) ? trailingComponents + 1 : 0;
     }
@@ -152,8 +152,8 @@ SpectrumDocument documentFromStore(const CurveStore& store, const EnergyCalibrat
     doc.layout = SpectrumLayout::Mc2;
     doc.channels = store.chanNum;
     doc.calAsE = calibration.calAsE;
-    doc.calibration = CalibrationPoints{calibration.n1, calibration.n2, calibration.E1,
-                                        calibration.E2};
+    doc.calibration =
+        CalibrationPoints{calibration.n1, calibration.n2, calibration.E1, calibration.E2};
     doc.settings = fileSettingsOf(settings);
     doc.axes = axes;
     if (!store.HasRealCurves())
@@ -165,6 +165,11 @@ SpectrumDocument documentFromStore(const CurveStore& store, const EnergyCalibrat
         record.comment = store.slot(i, Comment);
         for (int n = TElapsed; n <= SizeIdx; ++n)
             record.slotTexts[static_cast<std::size_t>(n - TElapsed)] = store.slot(i, n);
+        // Curves that were never measured carry no times; a field must not be
+        // empty, or the line would read back shifted.
+        for (int n : {TElapsed, TFull})
+            if (record.slotTexts[static_cast<std::size_t>(n - TElapsed)].isEmpty())
+                record.slotTexts[static_cast<std::size_t>(n - TElapsed)] = QStringLiteral("0");
         record.hasDisplaySlots = true;
         record.counts = store.curve(i).y;
         doc.curves.push_back(std::move(record));

@@ -18,8 +18,8 @@ int announcedChannels(const SpectrumDocument& document);
 
 // What the window must show after a document went into the store.
 struct OpenOutcome {
-    FileAxes axes;        // in the units of the representation below
-    bool calAsE = false;  // the representation the chart switches to
+    FileAxes axes;       // in the units of the representation below
+    bool calAsE = false; // the representation the chart switches to
     int curvesAdded = 0;
 };
 

@@ -1,0 +1,330 @@
+#include "analysis/calibration.h"
+#include "app/file_commands.h"
+#include "app/mca_main.h"
+#include "base/clock.h"
+#include "detector/simulator_driver.h"
+#include "display/chart_view.h"
+#include "settings/settings.h"
+#include "spectra/curve_store.h"
+#include "spectra/mca_file.h"
+#include "spectra/mca_prop.h"
+#include "support/scripted_prompts.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/resource.h>
+
+using namespace quarvel;
+
+namespace {
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+struct FileCommandsTest : ::testing::Test {
+    ScriptedPrompts prompts;
+    ManualClock clock;
+    QTemporaryDir settingsDir;
+    QTemporaryDir dir;
+    SimulatorDriver detector{clock, SimulatorConfig{}};
+    TForm1 form{{prompts, clock, detector, settingsDir.path() + QLatin1Char('/')}};
+    CurveStore& store = form.store();
+
+    FileCommandsTest()
+    {
+        form.FormProp->setExecHook([](TFormProp&) { return 0; });
+        form.FormSet->setExecHook([](TFormSet&) { return 0; });
+        for (QTimer* t :
+             {&form.tmConnect, &form.tmUpdate, &form.tmDraw, &form.tmCursorCoord, &form.tmAuto})
+            t->stop();
+        form.resize(941, 460);
+        form.show();
+        form.mnNewFileClick();
+        prompts.clear();
+    }
+
+    QString path(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }
+
+    // A measured curve with a comment, times, a colour entry and counts k * step.
+    int addCurve(const QString& comment, double step)
+    {
+        store.CreateNewSpectrum(QLatin1Char('N'));
+        const int c = store.count() - 1;
+        store.setSlot(c, Comment, comment);
+        store.setSlot(c, TElapsed, QStringLiteral("60"));
+        store.setSlot(c, TFull, QStringLiteral("120"));
+        for (int k = 0; k < store.chanNum; ++k)
+            store.setY(c, k, k * step);
+        return c;
+    }
+
+    void setAxes(double x0, double x1, double y0, double y1, bool log)
+    {
+        ChartView& chart = *form.Chart1;
+        chart.setAxisAutomatic(ChartAxis::Bottom, false);
+        chart.setAxisAutomatic(ChartAxis::Left, false);
+        chart.setLeftLogarithmic(log);
+        chart.xAxis->setRange(x0, x1);
+        chart.yAxis->setRange(y0, y1);
+    }
+
+    QStringList titles() const
+    {
+        QStringList t;
+        for (int i = 0; i < store.count(); ++i)
+            t << store.title(i);
+        return t;
+    }
+
+    void saveAs(const QString& file)
+    {
+        prompts.fileName(file);
+        form.mnSaveClick();
+    }
+
+    void open(const QString& file)
+    {
+        prompts.fileName(file);
+        form.mnOpenClick();
+    }
+};
+
+TEST_F(FileCommandsTest, SaveNewOpenBringsEverythingBack)
+{
+    const int a = addCurve(QStringLiteral("first sample"), 0.5);
+    store.applyListIndex(a, PropList::Color, 3);
+    store.applyListIndex(a, PropList::Size, 2);
+    store.CreateNewSpectrum(QLatin1Char('x'));
+    store.setTitle(1, QStringLiteral("Fe: K"));
+    store.setY(1, 10, 1234567.0);
+    EnergyCalibration& cal = form.calibration();
+    cal.n1 = 2;
+    cal.n2 = 900;
+    cal.E1 = 1.5;
+    cal.E2 = 48;
+    cal.calAsE = false;
+    Settings& s = form.settings();
+    s.TFull_Default = 77;
+    s.Stairs = true;
+    s.MaxFitT = 9;
+    s.Sigma = 0.3;
+    setAxes(10, 500, 1, 2000, true);
+
+    const QString file = path("a.mca");
+    saveAs(file);
+    ASSERT_EQ(prompts.shown().size(), 1u);
+    EXPECT_EQ(prompts.shown()[0].kind, QStringLiteral("save"));
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("Quarvel     a.mca"));
+    EXPECT_FALSE(store.dataChanged);
+
+    form.mnNewFileClick(); // nothing unsaved: no question
+    cal = EnergyCalibration{};
+    s.TFull_Default = 300;
+    s.Stairs = false;
+    s.MaxFitT = 5;
+    s.Sigma = 0.25;
+    setAxes(0, 1024, 0, 1000, false);
+    prompts.clear();
+
+    open(file);
+    ASSERT_EQ(prompts.shown().size(), 1u) << prompts.texts().join(u'|').toStdString();
+    EXPECT_EQ(prompts.shown()[0].kind, QStringLiteral("open"));
+    ASSERT_EQ(titles(), (QStringList{QStringLiteral("N1"), QStringLiteral("Fe: K")}));
+    EXPECT_EQ(store.slot(0, Comment), QStringLiteral("first sample"));
+    EXPECT_EQ(store.slot(0, TElapsed), QStringLiteral("60"));
+    EXPECT_EQ(store.slot(0, TFull), QStringLiteral("120"));
+    EXPECT_EQ(store.slot(0, ColorIdx), QStringLiteral("3"));
+    EXPECT_EQ(store.slot(0, SizeIdx), QStringLiteral("2"));
+    EXPECT_EQ(store.curve(0).color, 0x0000FFu);
+    EXPECT_EQ(store.slot(1, Comment), QStringLiteral("Fe: K; "));
+    EXPECT_EQ(store.slot(1, TElapsed), QStringLiteral("0"));
+    EXPECT_DOUBLE_EQ(store.y(0, 1023), 511.5);
+    EXPECT_DOUBLE_EQ(store.y(1, 10), 1234567.0); // whole counts keep every digit
+    EXPECT_TRUE(store.curve(0).stairs);
+    EXPECT_FALSE(store.curve(1).stairs);
+    EXPECT_EQ(store.fitCompCount, 0); // "Fe: K" is no fit component
+    EXPECT_EQ(store.activeCurve, 1);
+
+    EXPECT_DOUBLE_EQ(cal.n1, 2);
+    EXPECT_DOUBLE_EQ(cal.n2, 900);
+    EXPECT_DOUBLE_EQ(cal.E1, 1.5);
+    EXPECT_DOUBLE_EQ(cal.E2, 48);
+    EXPECT_FALSE(cal.calAsE);
+    EXPECT_EQ(s.TFull_Default, 77);
+    EXPECT_TRUE(s.Stairs);
+    EXPECT_EQ(s.MaxFitT, 9);
+    EXPECT_DOUBLE_EQ(s.Sigma, 0.3);
+    EXPECT_DOUBLE_EQ(form.Chart1->xAxis->range().lower, 10);
+    EXPECT_DOUBLE_EQ(form.Chart1->xAxis->range().upper, 500);
+    EXPECT_DOUBLE_EQ(form.Chart1->yAxis->range().lower, 1);
+    EXPECT_DOUBLE_EQ(form.Chart1->yAxis->range().upper, 2000);
+    EXPECT_TRUE(form.Chart1->leftLogarithmic());
+    EXPECT_DOUBLE_EQ(form.zoomHistory[0].xMax, 500);
+
+    EXPECT_FALSE(store.dataChanged);
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("Quarvel     a.mca"));
+    EXPECT_EQ(form.saveFileName, file);
+
+    // Save writes to the opened file without asking; Save as still asks.
+    prompts.clear();
+    form.mnSaveSameNameClick();
+    EXPECT_TRUE(prompts.shown().empty());
+    saveAs(path("b.mca"));
+    ASSERT_EQ(prompts.shown().size(), 1u);
+    EXPECT_EQ(prompts.shown()[0].kind, QStringLiteral("save"));
+    EXPECT_TRUE(QFile::exists(path("b.mca")));
+}
+
+TEST_F(FileCommandsTest, MergingAppendsIToTitlesInUseAndAFileNameToTheCaption)
+{
+    addCurve({}, 1);
+    const QString file = path("a.mca");
+    saveAs(file);
+    form.mnNewFileClick();
+    addCurve(QStringLiteral("mine"), 2);
+    prompts.clear();
+
+    for (const char* expected : {"N1I", "N1II"}) {
+        prompts.answer(Answer::No, QuestionButtons::YesNo);  // save existing data?
+        prompts.answer(Answer::Yes, QuestionButtons::YesNo); // keep existing spectra?
+        open(file);
+        EXPECT_EQ(store.title(store.count() - 1), QString::fromLatin1(expected));
+        EXPECT_TRUE(form.mergedOpen);
+        EXPECT_TRUE(store.dataChanged);
+    }
+    EXPECT_EQ(prompts.pendingAnswers(), 0);
+    EXPECT_EQ(prompts.texts().filter(QStringLiteral("keep")),
+              QStringList(2, QStringLiteral("Do you want to keep already existing spectra?")));
+    EXPECT_EQ(prompts.shown()[0].text, QStringLiteral("Do you want to save existing data?"));
+    EXPECT_EQ(prompts.shown()[0].title, QStringLiteral("Quarvel Warning"));
+    EXPECT_EQ(titles(),
+              (QStringList{QStringLiteral("N1"), QStringLiteral("N1I"), QStringLiteral("N1II")}));
+    EXPECT_EQ(store.slot(0, Comment), QStringLiteral("mine"));
+    EXPECT_EQ(store.slot(2, Comment), QStringLiteral("N1; "));
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("Quarvel     a.mca, a.mca"));
+
+    // After merging, Save asks for a name instead of writing over a.mca.
+    prompts.clear();
+    prompts.fileName(path("merged.mca"));
+    form.mnSaveSameNameClick();
+    ASSERT_EQ(prompts.shown().size(), 1u);
+    EXPECT_EQ(prompts.shown()[0].kind, QStringLiteral("save"));
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("Quarvel     merged.mca"));
+    EXPECT_FALSE(form.mergedOpen);
+}
+
+TEST_F(FileCommandsTest, CorruptedFileChangesNothing)
+{
+    const int a = addCurve(QStringLiteral("keep me"), 3);
+    form.calibration().E2 = 33;
+    form.settings().TFull_Default = 42;
+    const QString caption = form.windowTitle();
+
+    SpectrumDocument doc;
+    doc.channels = 4;
+    doc.calibration = CalibrationPoints{1, 2, 3, 4};
+    FileSettings fs;
+    fs.TFull_Default = 999;
+    doc.settings = fs;
+    SpectrumCurveRecord r;
+    r.title = QStringLiteral("N7");
+    r.counts = {1, 2, 3, 4};
+    doc.curves = {r, r};
+    QByteArray bytes = writeMc2(doc);
+    bytes.replace("3\t3\r\n", "3\t3x\r\n");
+    const QString file = path("bad.mca");
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+    f.close();
+
+    prompts.answer(Answer::No, QuestionButtons::YesNo);
+    open(file);
+    ASSERT_FALSE(prompts.shown().empty());
+    EXPECT_TRUE(prompts.lastText().startsWith(QStringLiteral("Corrupted File!")))
+        << prompts.lastText().toStdString();
+    EXPECT_EQ(titles(), QStringList{QStringLiteral("N1")});
+    EXPECT_EQ(store.slot(a, Comment), QStringLiteral("keep me"));
+    EXPECT_DOUBLE_EQ(store.y(a, 5), 15);
+    EXPECT_EQ(store.chanNum, 1024);
+    EXPECT_DOUBLE_EQ(form.calibration().E2, 33);
+    EXPECT_EQ(form.settings().TFull_Default, 42);
+    EXPECT_EQ(form.windowTitle(), caption);
+    EXPECT_TRUE(form.saveFileName.isEmpty());
+}
+
+TEST_F(FileCommandsTest, SaveOnAFullDiskKeepsTheOldFileAndTheUnsavedMark)
+{
+    addCurve({}, 1);
+    const QString file = path("a.mca");
+    saveAs(file);
+    const QByteArray previous = readAll(file);
+    ASSERT_FALSE(previous.isEmpty());
+    for (int i = 0; i < 4; ++i)
+        addCurve(QStringLiteral("more"), 1000.5);
+    prompts.clear();
+
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit tight = saved;
+    tight.rlim_cur = static_cast<rlim_t>(previous.size() + 100);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tight), 0);
+    form.mnSaveSameNameClick();
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+
+    ASSERT_EQ(prompts.shown().size(), 1u);
+    EXPECT_EQ(prompts.shown()[0].kind, QStringLiteral("error"));
+    EXPECT_FALSE(prompts.shown()[0].text.isEmpty());
+    EXPECT_EQ(readAll(file), previous);
+    EXPECT_TRUE(store.dataChanged);
+}
+
+TEST_F(FileCommandsTest, SaveWithoutCurvesSaysSoAndWritesNothing)
+{
+    form.mnSaveClick();
+    EXPECT_EQ(prompts.lastText(), QStringLiteral("There is no data to save!"));
+    EXPECT_EQ(prompts.shown().size(), 1u);
+}
+
+TEST_F(FileCommandsTest, ExitQuestionYesSavesAndAFailedSaveKeepsTheWindow)
+{
+    addCurve(QStringLiteral("at exit"), 1);
+    prompts.answer(Answer::Yes, QuestionButtons::YesNoCancel);
+    prompts.fileName(QString()); // the save dialog is cancelled
+    EXPECT_FALSE(form.FormClose());
+    EXPECT_TRUE(store.dataChanged);
+
+    const QString file = path("exit.mca");
+    prompts.answer(Answer::Yes, QuestionButtons::YesNoCancel);
+    prompts.fileName(file);
+    EXPECT_TRUE(form.FormClose());
+    EXPECT_EQ(prompts.pendingAnswers(), 0);
+    EXPECT_FALSE(store.dataChanged);
+    const SpectrumReadResult back = loadSpectrumFile(file);
+    ASSERT_TRUE(back.ok());
+    ASSERT_EQ(back.document->curves.size(), 1u);
+    EXPECT_EQ(back.document->curves[0].comment, QStringLiteral("at exit"));
+}
+
+TEST_F(FileCommandsTest, NewQuestionYesSavesBeforeClearing)
+{
+    addCurve({}, 1);
+    const QString file = path("new.mca");
+    prompts.answer(Answer::Yes, QuestionButtons::YesNo);
+    prompts.fileName(file);
+    form.mnNewFileClick();
+    EXPECT_EQ(prompts.shown()[0].text, QStringLiteral("Save Existing Data?"));
+    EXPECT_TRUE(QFile::exists(file));
+    EXPECT_FALSE(store.HasRealCurves());
+}
+
+} // namespace
