@@ -212,9 +212,15 @@ TEST_F(MainWindowFixture, ShutdownAnswers)
         w.connect();
         w.form.mnStartClick();
         ASSERT_TRUE(w.form.measuring());
-        w.prompts.answer(c.answer);
+        w.prompts.answer(c.answer, QuestionButtons::YesNoCancel);
+        QTemporaryDir saveDir;
+        if (c.answer == Answer::Yes)
+            w.prompts.fileName(saveDir.filePath(QStringLiteral("results.mca")));
         EXPECT_EQ(w.form.FormClose(), c.closes);
-        ASSERT_EQ(w.prompts.shown().size(), 1u);
+        ASSERT_EQ(w.prompts.shown().size(), c.answer == Answer::Yes ? 2u : 1u);
+        if (c.answer == Answer::Yes) {
+            EXPECT_TRUE(QFileInfo::exists(saveDir.filePath(QStringLiteral("results.mca"))));
+        }
         EXPECT_EQ(w.prompts.shown()[0].text, QStringLiteral("Save results?"));
         EXPECT_EQ(w.prompts.shown()[0].title, QStringLiteral("Quarvel Warning"));
         EXPECT_FALSE(w.form.measuring()) << "the measurement ends whatever the answer";
