@@ -18,7 +18,7 @@ SpectrumDocument fullTable(int fractionalEvery)
     d.channels = 4096;
     d.calibration = CalibrationPoints{};
     d.settings = FileSettings{};
-    d.axes = AxisRanges{};
+    d.axes = FileAxes{};
     std::mt19937_64 rng(42);
     std::exponential_distribution<double> spread(1.0 / 2000.0);
     for (int i = 0; i < 101; ++i) {

@@ -5,10 +5,13 @@ namespace quarvel::cli {
 Command simulateCommand();
 Command captureCommand();
 Command histogramCommand();
+Command infoCommand();
+Command convertCommand();
 
 std::vector<Command> commands()
 {
-    return {simulateCommand(), captureCommand(), histogramCommand()};
+    return {simulateCommand(), captureCommand(), histogramCommand(), infoCommand(),
+            convertCommand()};
 }
 
 } // namespace quarvel::cli

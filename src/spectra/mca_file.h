@@ -112,7 +112,7 @@ struct SpectrumDocument {
     bool calAsE = false;
     std::optional<CalibrationPoints> calibration; // mc2 and mca
     std::optional<FileSettings> settings;         // mc2 only
-    std::optional<FileAxes> axes;               // mc2 (line 7) and ASCII; mca keeps the current
+    std::optional<FileAxes> axes;                 // mc2 (line 7) and ASCII; mca keeps the current
     std::optional<OlderLayoutFields> older;       // mca only
     std::vector<SpectrumCurveRecord> curves;
 };

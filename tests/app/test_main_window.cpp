@@ -1,13 +1,13 @@
 #include "analysis/calibration.h"
-#include "base/clock.h"
 #include "app/mca_main.h"
-#include "support/scripted_prompts.h"
+#include "base/clock.h"
 #include "detector/connection.h"
 #include "detector/simulator_driver.h"
 #include "display/chart_view.h"
 #include "settings/mca_init.h"
 #include "spectra/curve_store.h"
 #include "spectra/mca_prop.h"
+#include "support/scripted_prompts.h"
 
 #include <QAction>
 #include <QDir>

@@ -1,0 +1,181 @@
+#include "cli/cli.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace quarvel {
+namespace {
+
+struct CliResult {
+    int status;
+    QString out;
+    QString err;
+};
+
+CliResult runCli(const QStringList& args)
+{
+    QString out;
+    QString err;
+    QTextStream o(&out);
+    QTextStream e(&err);
+    const int status = cli::run(QStringList{QStringLiteral("quarvel-cli")} + args, o, e);
+    o.flush();
+    e.flush();
+    return {status, out, err};
+}
+
+// Four channels, energy representation, a measured curve and an element curve.
+const char* const SmallFile =
+    "mc2\r\n4\t2\r\n"
+    "1 2.00000000000000E+0000\t 4.00000000000000E+0000\t 1.00000000000000E+0000\t"
+    " 3.00000000000000E+0000\r\n"
+    "1\t0\t300\t0\t600\t1\r\n0\t1\t1\r\n5\t0\t10\t1\t0\r\n"
+    " 1.00000000000000E+0000\t 2.00000000000000E+0000\t 0.00000000000000E+0000\t"
+    " 5.00000000000000E+0001\t0\r\n"
+    "0\t 2.50000000000000E-0001\t 1.13000000000000E-0001\r\n"
+    "N1\r\nhello\r\n60\t120\t2\t1\t0\t0\t4\r\n"
+    "Fe: K\r\nFe: K; \r\n5\t5\t0\t0\t0\t0\t4\r\n"
+    "1\t10\t0.5\r\n2\t20\t1\r\n3\t30\t1.5\r\n4\t40\t2\r\n";
+
+struct SpectrumCli : ::testing::Test {
+    QTemporaryDir dir;
+    QString path(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }
+    QString write(const char* name, const QByteArray& bytes) const
+    {
+        QFile f(path(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return f.fileName();
+    }
+    static QJsonObject json(const CliResult& r)
+    {
+        return QJsonDocument::fromJson(r.out.toUtf8()).object();
+    }
+};
+
+void expectSmallFile(const QJsonObject& o)
+{
+    EXPECT_EQ(o[u"layout"].toString(), QStringLiteral("mc2"));
+    EXPECT_EQ(o[u"channels"].toInt(), 4);
+    EXPECT_TRUE(o[u"calAsE"].toBool());
+    const QJsonObject cal = o[u"calibration"].toObject();
+    EXPECT_EQ(cal[u"n1"].toDouble(), 2);
+    EXPECT_EQ(cal[u"n2"].toDouble(), 4);
+    EXPECT_EQ(cal[u"E1"].toDouble(), 1);
+    EXPECT_EQ(cal[u"E2"].toDouble(), 3);
+    const QJsonObject axes = o[u"axes"].toObject();
+    EXPECT_EQ(axes[u"xmin"].toDouble(), 1);
+    EXPECT_EQ(axes[u"xmax"].toDouble(), 2);
+    EXPECT_EQ(axes[u"ymax"].toDouble(), 50);
+    EXPECT_FALSE(axes[u"log"].toBool());
+    const QJsonArray curves = o[u"curves"].toArray();
+    ASSERT_EQ(curves.size(), 2);
+    const QJsonObject n1 = curves[0].toObject();
+    EXPECT_EQ(n1[u"title"].toString(), QStringLiteral("N1"));
+    EXPECT_EQ(n1[u"comment"].toString(), QStringLiteral("hello"));
+    EXPECT_EQ(n1[u"tElapsed"].toInt(), 60);
+    EXPECT_EQ(n1[u"tFull"].toInt(), 120);
+    EXPECT_EQ(n1[u"color"].toInt(), 2);
+    EXPECT_EQ(n1[u"line"].toInt(), 1);
+    EXPECT_EQ(n1[u"size"].toInt(), 4);
+    EXPECT_EQ(n1[u"counts"].toArray(), (QJsonArray{10, 20, 30, 40}));
+    const QJsonObject fe = curves[1].toObject();
+    EXPECT_EQ(fe[u"title"].toString(), QStringLiteral("Fe: K"));
+    EXPECT_EQ(fe[u"tElapsed"].toInt(), 0); // only measured curves keep their times
+    EXPECT_EQ(fe[u"counts"].toArray(), (QJsonArray{0.5, 1, 1.5, 2}));
+}
+
+TEST_F(SpectrumCli, InfoJsonShowsWhatOpenReads)
+{
+    const CliResult r =
+        runCli({QStringLiteral("info"), write("a.mca", SmallFile), QStringLiteral("--json")});
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    expectSmallFile(json(r));
+}
+
+TEST_F(SpectrumCli, ConvertWritesCsvAndMcaThatReadsBackTheSame)
+{
+    const QString in = write("a.mca", SmallFile);
+    ASSERT_EQ(runCli({QStringLiteral("convert"), in, path("a.csv")}).status, 0);
+    QFile csv(path("a.csv"));
+    ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
+    // Energy of channel k: (k - 2) * 1 keV/channel + 1 keV.
+    EXPECT_EQ(csv.readAll(), QByteArray("channel,energy_keV,N1,Fe: K\n1,0,10,0.5\n2,1,20,1\n"
+                                        "3,2,30,1.5\n4,3,40,2\n"));
+
+    ASSERT_EQ(runCli({QStringLiteral("convert"), in, path("b.mca")}).status, 0);
+    const CliResult back =
+        runCli({QStringLiteral("info"), path("b.mca"), QStringLiteral("--json")});
+    ASSERT_EQ(back.status, 0) << back.err.toStdString();
+    expectSmallFile(json(back));
+}
+
+TEST_F(SpectrumCli, AsciiTakesTheChannelsFromTheCommandLine)
+{
+    const CliResult r =
+        runCli({QStringLiteral("info"), write("a.txt", "1 5\n2\t6\n"), QStringLiteral("--channels"),
+                QStringLiteral("256"), QStringLiteral("--json")});
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    const QJsonObject o = json(r);
+    EXPECT_EQ(o[u"layout"].toString(), QStringLiteral("ascii"));
+    EXPECT_EQ(o[u"channels"].toInt(), 256);
+    const QJsonObject curve = o[u"curves"].toArray()[0].toObject();
+    EXPECT_EQ(curve[u"title"].toString(), QStringLiteral("N1"));
+    EXPECT_EQ(curve[u"comment"].toString(), QStringLiteral("Import from an ASCII file."));
+    const QJsonArray counts = curve[u"counts"].toArray();
+    ASSERT_EQ(counts.size(), 256);
+    EXPECT_EQ(counts[1].toDouble(), 6);
+    EXPECT_EQ(counts[2].toDouble(), 0);
+}
+
+TEST_F(SpectrumCli, ExitStatuses)
+{
+    QByteArray corrupted(SmallFile);
+    corrupted.replace("3\t30\t", "3\t3o\t");
+    const QString bad = write("bad.mca", corrupted);
+    const QString good = write("a.mca", SmallFile);
+    const struct {
+        const char* name;
+        QStringList args;
+        int status;
+        QString errStart;
+    } cases[] = {
+        {"missing file",
+         {QStringLiteral("info"), path("none.mca")},
+         1,
+         QStringLiteral("quarvel-cli info: cannot read")},
+        {"corrupted", {QStringLiteral("info"), bad}, 1, QStringLiteral("Corrupted File!")},
+        {"corrupted convert",
+         {QStringLiteral("convert"), bad, path("x.csv")},
+         1,
+         QStringLiteral("Corrupted File!")},
+        {"unwritable",
+         {QStringLiteral("convert"), good, path("no/such/x.csv")},
+         1,
+         QStringLiteral("quarvel-cli convert: cannot write")},
+        {"no file", {QStringLiteral("info")}, 2, QStringLiteral("quarvel-cli info: FILE")},
+        {"bad channels",
+         {QStringLiteral("info"), good, QStringLiteral("--channels=7")},
+         2,
+         QStringLiteral("quarvel-cli info: --channels")},
+        {"bad extension",
+         {QStringLiteral("convert"), good, path("x.txt")},
+         2,
+         QStringLiteral("quarvel-cli convert: OUT")},
+        {"one file", {QStringLiteral("convert"), good}, 2, QStringLiteral("quarvel-cli convert")},
+    };
+    for (const auto& c : cases) {
+        const CliResult r = runCli(c.args);
+        EXPECT_EQ(r.status, c.status) << c.name;
+        EXPECT_TRUE(r.err.startsWith(c.errStart)) << c.name << ": " << r.err.toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(path("x.csv")));
+}
+
+} // namespace
+} // namespace quarvel
