@@ -1,8 +1,10 @@
 #include "app/mca_main.h"
 
 #include "analysis/calibration.h"
-#include "base/clock.h"
+#include "app/calibration_controller.h"
 #include "app/glyphs.h"
+#include "app/zoom_controller.h"
+#include "base/clock.h"
 #include "base/prompts.h"
 #include "detector/acquisition.h"
 #include "detector/connection.h"
@@ -72,6 +74,7 @@ void TForm1::createDialogs()
                 FormProp->Chart1ClickLegend(button, modifiers, pos, doubleClick, Chart1->legendTop,
                                             Chart1->legendItemHeight);
             });
+    createZoomAndCalibration();
 }
 
 TForm1::~TForm1()
@@ -475,12 +478,6 @@ QString TForm1::axisDialogCaption(bool bottom) const
                                       calibration_->calAsE);
 }
 
-void TForm1::openAxisDialog(bool bottom)
-{
-    lastAxisDialogCaption = axisDialogCaption(bottom);
-    // The axis dialog comes with zoom and axis control.
-}
-
 // ---------------------------------------------------------------- File
 
 void TForm1::mnNewFileClick()
@@ -537,12 +534,6 @@ void TForm1::mnExitClick()
 }
 
 // ---------------------------------------------------------------- View
-
-void TForm1::mnZoomFensterClick()
-{
-    if (toolsIdle)
-        sbZoom->setChecked(true);
-}
 
 void TForm1::mnZoomVorherClick()
 {
@@ -645,21 +636,6 @@ void TForm1::sbFreezeClick()
 
 // ---------------------------------------------------------------- Tools
 
-void TForm1::mnNToEClick()
-{ /* energy calibration: not built yet */
-}
-void TForm1::mnEToNClick()
-{ /* energy calibration: not built yet */
-}
-void TForm1::sbEClick()
-{
-    mnNToEClick();
-}
-void TForm1::sbNClick()
-{
-    mnEToNClick();
-}
-
 void TForm1::mnMTabelleClick()
 {
     if (toolsIdle)
@@ -705,9 +681,6 @@ void TForm1::mnAveragingClick()
 }
 void TForm1::mnDetResponseClick()
 { /* detector response curve: not built yet */
-}
-void TForm1::sbZoomClick()
-{ /* zoom window: not built yet */
 }
 
 // ---------------------------------------------------------------- Help
