@@ -423,3 +423,22 @@ TEST_F(ZoomWindowFixture, SwitchingWhileAToolWaitsIsUndone)
     EXPECT_TRUE(form.calibration().calAsE);
     EXPECT_EQ(form.store().curve(0).x[9], x9);
 }
+
+TEST_F(ZoomWindowFixture, FindMinAndMaxShowsTheDataRangeFromZero)
+{
+    channelsWithACurve();
+    form.Chart1->xAxis->setRange(300, 400);
+    onAxisDialog = [&](TFormAxis& d) {
+        d.btMinMaxClick();
+        EXPECT_EQ(d.eMin->text(), QLocale().toString(0.0, 'f', 2));
+        const double top = form.store().chanNum;
+        EXPECT_EQ(d.eMax->text(),
+                  QLocale().toString(top, 'f', 2).remove(QLocale().groupSeparator()));
+        EXPECT_FALSE(form.Chart1->axisAutomatic(ChartAxis::Bottom));
+        d.Button1Click();
+    };
+    form.FormKeyDown(Qt::Key_X, Qt::AltModifier);
+    form.Chart1->repaintNow();
+    EXPECT_EQ(ranges()[0], 0);
+    EXPECT_EQ(ranges()[1], form.store().chanNum);
+}
