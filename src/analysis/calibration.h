@@ -15,6 +15,11 @@ struct EnergyCalibration {
     double offset() const { return (E1 * n2 - E2 * n1) / (n2 - n1); }
     // Energy (keV) of a channel number (1-based).
     double energyOf(double channel) const { return channel * slope() + offset(); }
+    // Channel number of an energy (keV): the inverse of energyOf.
+    double channelOf(double energy) const
+    {
+        return (n1 * E2 - n2 * E1) / (E2 - E1) + energy * (n2 - n1) / (E2 - E1);
+    }
     // The x value a point of a curve has in the current representation.
     double xOfChannel(int channel) const { return calAsE ? energyOf(channel) : channel; }
 };

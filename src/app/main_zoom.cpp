@@ -1,80 +1,94 @@
-// Zoom All and Zoom Previous: every range change goes through the history of
-// the view that is shown, so that Zoom Previous can step back.
+// The window's zoom, axis and representation handlers hand their work to the
+// zoom and calibration controllers.
+#include "app/calibration_controller.h"
 #include "app/mca_main.h"
+#include "app/zoom_controller.h"
 
+#include "analysis/mca_E_cal.h"
 #include "display/chart_view.h"
-
-#include <optional>
+#include "display/mca_axis.h"
 
 namespace quarvel {
 
-namespace {
-
-// The span of the data of the curves on an axis, keys or values.
-std::optional<QCPRange> dataSpan(QCPAxis* axis, bool keys)
+void TForm1::createZoomAndCalibration()
 {
-    std::optional<QCPRange> span;
-    for (QCPAbstractPlottable* p : axis->plottables()) {
-        bool found = false;
-        const QCPRange r = keys ? p->getKeyRange(found) : p->getValueRange(found);
-        if (!found)
-            continue;
-        span = span ? QCPRange(std::min(span->lower, r.lower), std::max(span->upper, r.upper)) : r;
-    }
-    return span;
+    FormAxis = new TFormAxis(*Chart1, prompts_, this);
+    FormE_Cal = new TFormE_Cal(*calibration_, prompts_, this);
+    FormE_Cal->setClosedHandler([this] { Chart1->repaintChart(); });
+    zoom_ = std::make_unique<ZoomController>(*this);
+    calibrationControl_ = std::make_unique<CalibrationController>(*this, *zoom_);
+    connect(Chart1, &ChartView::chartMouseDown, this, &TForm1::Chart1MouseDown);
+    connect(Chart1, &ChartView::axisClicked, this, &TForm1::Chart1ClickAxis);
 }
-
-} // namespace
 
 ZoomHistory& TForm1::currentZoomHistory()
 {
-    return spectrumView ? zoomHistory : pulseZoomHistory;
+    return zoom_->currentHistory();
 }
 
 void TForm1::RecordAxesInSlot0()
 {
-    currentZoomHistory()[0] = {Chart1->xAxis->range().lower, Chart1->yAxis->range().lower,
-                               Chart1->xAxis->range().upper, Chart1->yAxis->range().upper};
+    zoom_->RecordAxesInSlot0();
 }
 
 void TForm1::ApplyZoomSlot0()
 {
-    const AxisRanges r = currentZoomHistory()[0];
-    Chart1->setAxisAutomatic(ChartAxis::Bottom, false);
-    Chart1->setAxisAutomatic(ChartAxis::Left, false);
-    Chart1->xAxis->setRange(std::min(r.xMin, r.xMax), std::max(r.xMin, r.xMax));
-    Chart1->yAxis->setRange(std::min(r.yMin, r.yMax), std::max(r.yMin, r.yMax));
-    Chart1->repaintChart();
+    zoom_->ApplyZoomSlot0();
 }
 
 void TForm1::sbZPrevClick()
 {
-    if (!toolsIdle)
-        return;
-    currentZoomHistory().PopZoomHistory();
-    ApplyZoomSlot0();
+    zoom_->sbZPrevClick();
 }
 
 void TForm1::sbZAllClick()
 {
-    if (!toolsIdle)
-        return;
-    currentZoomHistory().PushZoomHistory();
-    // The span of the data itself: the chart's own rescale would widen a flat
-    // range around its value.
-    Chart1->repaintNow();
-    QCPRange x = dataSpan(Chart1->xAxis, true).value_or(Chart1->xAxis->range());
-    QCPRange y = dataSpan(Chart1->yAxis, false).value_or(Chart1->yAxis->range());
-    if (x.lower > 0)
-        x.lower = 0;
-    if (y.lower > 0)
-        y.lower = 0;
-    if (y.upper == 0)
-        y.upper = 1;
-    Chart1->xAxis->setRange(x);
-    Chart1->yAxis->setRange(y);
-    RecordAxesInSlot0();
-    Chart1->repaintChart();
+    zoom_->sbZAllClick();
+}
+
+void TForm1::sbZoomClick()
+{
+    zoom_->sbZoomClick();
+}
+
+void TForm1::mnZoomFensterClick()
+{
+    zoom_->mnZoomFensterClick();
+}
+
+void TForm1::openAxisDialog(bool bottom)
+{
+    zoom_->openAxisDialog(bottom, false);
+}
+
+void TForm1::Chart1MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers, QPoint pos)
+{
+    zoom_->Chart1MouseDown(button, pos);
+}
+
+void TForm1::Chart1ClickAxis(ChartAxis axis, Qt::MouseButton button)
+{
+    zoom_->Chart1ClickAxis(axis, button);
+}
+
+void TForm1::sbEClick()
+{
+    calibrationControl_->sbEClick();
+}
+
+void TForm1::sbNClick()
+{
+    calibrationControl_->sbNClick();
+}
+
+void TForm1::mnNToEClick()
+{
+    calibrationControl_->mnNToEClick();
+}
+
+void TForm1::mnEToNClick()
+{
+    calibrationControl_->mnEToNClick();
 }
 
 } // namespace quarvel

@@ -3,6 +3,8 @@
 #include "analysis/calibration.h"
 #include "app/file_commands.h"
 #include "app/glyphs.h"
+#include "app/calibration_controller.h"
+#include "app/zoom_controller.h"
 #include "base/clock.h"
 #include "base/prompts.h"
 #include "detector/acquisition.h"
@@ -74,6 +76,7 @@ void TForm1::createDialogs()
                 FormProp->Chart1ClickLegend(button, modifiers, pos, doubleClick, Chart1->legendTop,
                                             Chart1->legendItemHeight);
             });
+    createZoomAndCalibration();
 }
 
 TForm1::~TForm1()
@@ -477,12 +480,6 @@ QString TForm1::axisDialogCaption(bool bottom) const
                                       calibration_->calAsE);
 }
 
-void TForm1::openAxisDialog(bool bottom)
-{
-    lastAxisDialogCaption = axisDialogCaption(bottom);
-    // The axis dialog comes with zoom and axis control.
-}
-
 // ---------------------------------------------------------------- File
 
 void TForm1::mnNewFileClick()
@@ -543,12 +540,6 @@ void TForm1::mnExitClick()
 }
 
 // ---------------------------------------------------------------- View
-
-void TForm1::mnZoomFensterClick()
-{
-    if (toolsIdle)
-        sbZoom->setChecked(true);
-}
 
 void TForm1::mnZoomVorherClick()
 {
@@ -651,21 +642,6 @@ void TForm1::sbFreezeClick()
 
 // ---------------------------------------------------------------- Tools
 
-void TForm1::mnNToEClick()
-{ /* energy calibration: not built yet */
-}
-void TForm1::mnEToNClick()
-{ /* energy calibration: not built yet */
-}
-void TForm1::sbEClick()
-{
-    mnNToEClick();
-}
-void TForm1::sbNClick()
-{
-    mnEToNClick();
-}
-
 void TForm1::mnMTabelleClick()
 {
     if (toolsIdle)
@@ -711,9 +687,6 @@ void TForm1::mnAveragingClick()
 }
 void TForm1::mnDetResponseClick()
 { /* detector response curve: not built yet */
-}
-void TForm1::sbZoomClick()
-{ /* zoom window: not built yet */
 }
 
 // ---------------------------------------------------------------- Help

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "display/chart_rules.h"
 #include "display/zoom_history.h"
 #include "settings/mca_set.h"
 
@@ -20,6 +21,7 @@ class QFrame;
 namespace quarvel {
 
 class Acquisition;
+class CalibrationController;
 class ChartView;
 class Clock;
 class CurveStore;
@@ -28,7 +30,10 @@ class FileCommands;
 class FtdiInterface;
 class Prompts;
 class SettingsStore;
+class TFormAxis;
+class TFormE_Cal;
 class TFormProp;
+class ZoomController;
 struct EnergyCalibration;
 struct Settings;
 
@@ -145,10 +150,17 @@ public:
     void tmCursorCoordTimer();
     void tmAutoTimer();
 
+    // Chart events.
+    void Chart1MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, QPoint pos);
+    void Chart1ClickAxis(ChartAxis axis, Qt::MouseButton button);
+
     void showSettingsDialog(TFormSet::Page page);
     void showPropertiesDialog();
     QString axisDialogCaption(bool bottom) const;
+    // Alt+X and Alt+Y: slot 0 keeps the state from before the dialog.
     void openAxisDialog(bool bottom);
+    ZoomController& zoomControl() { return *zoom_; }
+    CalibrationController& calibrationControl() { return *calibrationControl_; }
     QString lastAxisDialogCaption;
     // The channel count New gives the table.
     int chosenChannelCount() const;
@@ -168,6 +180,8 @@ public:
     ChartView* Chart1 = nullptr;
     TFormSet* FormSet = nullptr;
     TFormProp* FormProp = nullptr;
+    TFormAxis* FormAxis = nullptr;
+    TFormE_Cal* FormE_Cal = nullptr;
     QFrame* pnStart = nullptr;
     QFrame* pnReset = nullptr;
     QFrame* pnOsc = nullptr;
@@ -243,6 +257,7 @@ private:
     friend class FileCommands;
     void createComponents();
     void createDialogs();
+    void createZoomAndCalibration();
     void createMenus();
     void wireHandlers();
     void fillZoomHistoryFromAxes();
@@ -271,6 +286,8 @@ private:
     std::unique_ptr<DetectorConnection> connection_;
     std::unique_ptr<Acquisition> acquisition_;
     std::unique_ptr<FileCommands> fileCommands_;
+    std::unique_ptr<ZoomController> zoom_;
+    std::unique_ptr<CalibrationController> calibrationControl_;
     QWidget* client_ = nullptr;
     QColor infoColor_ = Qt::yellow;
 };

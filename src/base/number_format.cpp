@@ -44,4 +44,18 @@ QString formatFixed(double value, int decimals, int significant, const QLocale& 
     return text;
 }
 
+std::optional<double> parseDecimal(const QString& text, const QLocale& locale)
+{
+    bool ok = false;
+    const double value = locale.toDouble(text.trimmed(), &ok);
+    if (!ok)
+        return std::nullopt;
+    return value;
+}
+
+QString notANumberMessage(const QString& text)
+{
+    return QStringLiteral("'%1' is not a valid floating point value.").arg(text);
+}
+
 } // namespace quarvel

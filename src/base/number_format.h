@@ -3,6 +3,8 @@
 #include <QLocale>
 #include <QString>
 
+#include <optional>
+
 namespace quarvel {
 
 // Every number shown to a person goes through here: the value is first reduced
@@ -11,5 +13,11 @@ namespace quarvel {
 // part needs more than `significant` digits is written in exponent form.
 // No group separators are written.
 QString formatFixed(double value, int decimals, int significant, const QLocale& locale = QLocale());
+
+// A decimal number typed by the user, in the locale's notation; nullopt when
+// the text is not one.
+std::optional<double> parseDecimal(const QString& text, const QLocale& locale = QLocale());
+// The message of a text that is not a number.
+QString notANumberMessage(const QString& text);
 
 } // namespace quarvel

@@ -1,9 +1,11 @@
 #include "analysis/calibration.h"
+#include "analysis/mca_E_cal.h"
 #include "app/mca_main.h"
 #include "base/clock.h"
 #include "detector/connection.h"
 #include "detector/simulator_driver.h"
 #include "display/chart_view.h"
+#include "display/mca_axis.h"
 #include "settings/mca_init.h"
 #include "spectra/curve_store.h"
 #include "spectra/mca_prop.h"
@@ -42,6 +44,8 @@ struct Window {
             return 0;
         });
         form.FormSet->setExecHook([](TFormSet&) { return 0; });
+        form.FormAxis->setExecHook([](TFormAxis&) { return 0; });
+        form.FormE_Cal->setExecHook([](TFormE_Cal&) { return 0; });
         for (QTimer* t :
              {&form.tmConnect, &form.tmUpdate, &form.tmDraw, &form.tmCursorCoord, &form.tmAuto})
             t->stop();

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QLocale>
+#include <QString>
+
+#include <array>
+#include <optional>
+
+namespace quarvel {
+
+struct EnergyCalibration;
+
+// The two calibration points as the dialog takes them.
+struct CalibrationPoints {
+    double n1 = 0;
+    double E1 = 0;
+    double n2 = 0;
+    double E2 = 0;
+};
+
+// The four fields of the calibration dialog (channel 1, energy 1, channel 2,
+// energy 2) as shown for `cal`.
+std::array<QString, 4> calibrationFieldTexts(const EnergyCalibration& cal,
+                                             const QLocale& locale = QLocale());
+
+// The points typed into the dialog, or the message that says why they cannot
+// be taken. Every field is read before any is taken. Each channel keeps its
+// own energy: the pairs are ordered by channel, and a scale whose energy does
+// not rise with the channel (equal channels or energies included) is refused,
+// as it would give a zero, infinite or negative slope.
+struct CalibrationEntry {
+    std::optional<CalibrationPoints> points;
+    QString message;
+};
+CalibrationEntry calibrationFromFields(const std::array<QString, 4>& fields,
+                                       const QLocale& locale = QLocale());
+
+} // namespace quarvel

@@ -1,0 +1,188 @@
+#include "app/zoom_controller.h"
+
+#include "app/mca_main.h"
+#include "display/axis_limits.h"
+#include "display/chart_view.h"
+#include "display/mca_axis.h"
+
+#include <QToolButton>
+
+#include <optional>
+
+namespace quarvel {
+
+namespace {
+
+// The span of the data of the curves on an axis, keys or values.
+std::optional<QCPRange> dataSpan(QCPAxis* axis, bool keys)
+{
+    std::optional<QCPRange> span;
+    for (QCPAbstractPlottable* p : axis->plottables()) {
+        bool found = false;
+        const QCPRange r = keys ? p->getKeyRange(found) : p->getValueRange(found);
+        if (!found)
+            continue;
+        span = span ? QCPRange(std::min(span->lower, r.lower), std::max(span->upper, r.upper)) : r;
+    }
+    return span;
+}
+
+} // namespace
+
+ZoomController::ZoomController(TForm1& form) : form_(form)
+{
+    form_.Chart1->setOverlayStep(
+        ChartView::OverlayStep::Zoom,
+        [this](ChartFigures& f, QPoint mouse) { drawRubberBand(f, mouse); });
+}
+
+ZoomHistory& ZoomController::currentHistory()
+{
+    return form_.spectrumView ? form_.zoomHistory : form_.pulseZoomHistory;
+}
+
+void ZoomController::RecordAxesInSlot0()
+{
+    ChartView& c = *form_.Chart1;
+    currentHistory()[0] = {c.axisMinimum(ChartAxis::Bottom), c.axisMinimum(ChartAxis::Left),
+                           c.axisMaximum(ChartAxis::Bottom), c.axisMaximum(ChartAxis::Left)};
+}
+
+void ZoomController::ApplyZoomSlot0()
+{
+    const AxisRanges r = currentHistory()[0];
+    ChartView& c = *form_.Chart1;
+    for (const auto& [axis, lo, hi] :
+         {std::tuple{ChartAxis::Bottom, std::min(r.xMin, r.xMax), std::max(r.xMin, r.xMax)},
+          std::tuple{ChartAxis::Left, std::min(r.yMin, r.yMax), std::max(r.yMin, r.yMax)}}) {
+        c.setAxisAutomatic(axis, false);
+        setAxisInThreeSteps(
+            lo, hi, c.axisMaximum(axis),
+            [&c, a = axis](double v) { return c.setAxisMinimum(a, v); },
+            [&c, a = axis](double v) { return c.setAxisMaximum(a, v); });
+    }
+    c.repaintChart();
+}
+
+void ZoomController::sbZoomClick()
+{
+    QToolButton* button = form_.sbZoom;
+    if (!form_.toolsIdle && button->isChecked()) {
+        button->setChecked(false);
+        return;
+    }
+    if (button->isChecked()) {
+        form_.toolsIdle = false;
+        return;
+    }
+    form_.tmDraw.stop();
+    form_.Chart1->clearOverlay();
+    form_.toolsIdle = true;
+    if (!form_.awaitingFirstPoint) {
+        form_.awaitingFirstPoint = true;
+        sbZPrevClick();
+    }
+    form_.setStatusText(0, {});
+}
+
+void ZoomController::mnZoomFensterClick()
+{
+    if (form_.toolsIdle)
+        form_.sbZoom->setChecked(true);
+}
+
+void ZoomController::sbZPrevClick()
+{
+    if (!form_.toolsIdle)
+        return;
+    currentHistory().PopZoomHistory();
+    ApplyZoomSlot0();
+}
+
+void ZoomController::sbZAllClick()
+{
+    if (!form_.toolsIdle)
+        return;
+    currentHistory().PushZoomHistory();
+    ChartView& c = *form_.Chart1;
+    // The span of the data itself: the chart's own rescale would widen a flat
+    // range around its value.
+    c.repaintNow();
+    QCPRange x = dataSpan(c.xAxis, true).value_or(c.xAxis->range());
+    QCPRange y = dataSpan(c.yAxis, false).value_or(c.yAxis->range());
+    if (x.lower > 0)
+        x.lower = 0;
+    if (y.lower > 0)
+        y.lower = 0;
+    if (y.upper == 0)
+        y.upper = 1;
+    c.setAxisAutomatic(ChartAxis::Bottom, false);
+    c.setAxisAutomatic(ChartAxis::Left, false);
+    c.xAxis->setRange(x);
+    c.yAxis->setRange(y);
+    RecordAxesInSlot0();
+    c.repaintChart();
+}
+
+bool ZoomController::Chart1MouseDown(Qt::MouseButton, QPoint pos)
+{
+    if (!form_.sbZoom->isChecked())
+        return false;
+    ChartView& c = *form_.Chart1;
+    ZoomHistory& history = currentHistory();
+    if (form_.awaitingFirstPoint) {
+        history.PushZoomHistory();
+        const double x = c.xAxis->pixelToCoord(pos.x());
+        const double y = c.yAxis->pixelToCoord(pos.y());
+        history[0] = {x, y, x, y};
+        form_.awaitingFirstPoint = false;
+        form_.toolsIdle = false;
+        form_.tmDraw.start();
+        return true;
+    }
+    form_.tmDraw.stop();
+    c.clearOverlay();
+    form_.awaitingFirstPoint = true;
+    form_.toolsIdle = true;
+    form_.sbZoom->setChecked(false);
+    // A window without width or height (two clicks on one point, or a second
+    // click before the rubber band moved) would show nothing: the view stays.
+    if (!zoomWindowRange(history[0]))
+        history.PopZoomHistory();
+    ApplyZoomSlot0();
+    return true;
+}
+
+void ZoomController::drawRubberBand(ChartFigures& figures, QPoint mouse)
+{
+    if (!form_.sbZoom->isChecked() || form_.awaitingFirstPoint)
+        return;
+    ChartView& c = *form_.Chart1;
+    AxisRanges& slot = currentHistory()[0];
+    const QPoint first(qRound(c.xAxis->coordToPixel(slot.xMin)),
+                       qRound(c.yAxis->coordToPixel(slot.yMin)));
+    figures.rectangle(QRect(first, mouse).normalized(), QPen(Qt::black, 1, Qt::DotLine));
+    slot.xMax = c.xAxis->pixelToCoord(mouse.x());
+    slot.yMax = c.yAxis->pixelToCoord(mouse.y());
+}
+
+void ZoomController::Chart1ClickAxis(ChartAxis axis, Qt::MouseButton button)
+{
+    if (button != Qt::RightButton || !form_.toolsIdle)
+        return;
+    openAxisDialog(axis != ChartAxis::Left, true);
+}
+
+void ZoomController::openAxisDialog(bool bottom, bool recordAfter)
+{
+    form_.lastAxisDialogCaption = form_.axisDialogCaption(bottom);
+    TFormAxis& dialog = *form_.FormAxis;
+    dialog.openFor(bottom ? ChartAxis::Bottom : ChartAxis::Left, form_.lastAxisDialogCaption);
+    currentHistory().PushZoomHistory();
+    dialog.showModal();
+    form_.Chart1->repaintChart();
+    if (recordAfter)
+        RecordAxesInSlot0();
+}
+
+} // namespace quarvel

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "display/chart_rules.h"
+#include "display/zoom_history.h"
+
+#include <Qt>
+
+class QPoint;
+
+namespace quarvel {
+
+class ChartFigures;
+class TForm1;
+
+// Zoom window, Zoom Previous, Zoom All and the axis dialog of the main
+// window. Every range change the user makes goes through the history of the
+// view that is shown, so that Zoom Previous can step back.
+class ZoomController {
+public:
+    explicit ZoomController(TForm1& form);
+
+    ZoomHistory& currentHistory();
+    void RecordAxesInSlot0();
+    void ApplyZoomSlot0();
+
+    void sbZoomClick();
+    void mnZoomFensterClick();
+    void sbZPrevClick();
+    void sbZAllClick();
+    // A press on the chart; true when the zoom window took it.
+    bool Chart1MouseDown(Qt::MouseButton button, QPoint pos);
+    void Chart1ClickAxis(ChartAxis axis, Qt::MouseButton button);
+    // Opens the axis dialog; `recordAfter` stores the range it left in slot 0.
+    void openAxisDialog(bool bottom, bool recordAfter);
+
+private:
+    void drawRubberBand(ChartFigures& figures, QPoint mouse);
+
+    TForm1& form_;
+};
+
+} // namespace quarvel
