@@ -328,3 +328,44 @@ TEST_F(FileCommandsTest, NewQuestionYesSavesBeforeClearing)
 }
 
 } // namespace
+
+// What `quarvel FILE` does at start: the file is opened as Open opens it, with
+// no question and no file dialog.
+TEST_F(FileCommandsTest, OpeningAPathAtStartAsksNothing)
+{
+    addCurve(QStringLiteral("kept"), 2.0);
+    saveAs(path("start.mca"));
+    form.mnNewFileClick();
+    prompts.clear();
+
+    form.fileCommands().openPath(path("start.mca"));
+    EXPECT_TRUE(prompts.shown().empty()) << prompts.texts().join(u'|').toStdString();
+    EXPECT_EQ(titles(), QStringList{QStringLiteral("N1")});
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("Quarvel     start.mca"));
+    EXPECT_FALSE(store.dataChanged);
+}
+
+// An older-layout file merged into curves of the same channel count: its
+// titles get the "I" suffix, the swapped duration and measured time land in
+// their slots, and a title with a colon is an ordinary curve.
+TEST_F(FileCommandsTest, AnOlderLayoutFileMergesAfterTheExistingCurves)
+{
+    addCurve(QStringLiteral("mine"), 1.0);
+    ASSERT_EQ(store.chanNum, 1024);
+    prompts.answer(Answer::No, QuestionButtons::YesNo);  // save existing data?
+    prompts.answer(Answer::Yes, QuestionButtons::YesNo); // keep existing spectra?
+    prompts.fileName(QStringLiteral(QUARVEL_TEST_DATA "/files/older_two_curves.mca"));
+    form.mnOpenClick();
+
+    EXPECT_EQ(titles(),
+              (QStringList{QStringLiteral("N1"), QStringLiteral("N1I"), QStringLiteral("Fe: K")}));
+    EXPECT_EQ(store.slot(1, TFull), QStringLiteral("300"));
+    EXPECT_EQ(store.slot(1, TElapsed), QStringLiteral("120"));
+    EXPECT_EQ(store.slot(2, TFull), QStringLiteral("0"));
+    EXPECT_EQ(store.slot(1, Comment), QStringLiteral("first curve"));
+    EXPECT_EQ(store.curve(1).y[0], 5.0);
+    EXPECT_EQ(store.curve(2).y[0], 6.0);
+    EXPECT_EQ(store.curve(0).y[1], 1.0) << "the existing curve is untouched";
+    EXPECT_TRUE(store.dataChanged) << "merged curves are not saved yet";
+    EXPECT_TRUE(form.windowTitle().endsWith(QStringLiteral("older_two_curves.mca")));
+}
