@@ -1,6 +1,7 @@
 #include "detector/chip_queue_driver.h"
 
 #include <algorithm>
+#include <chrono>
 
 namespace quarvel {
 
@@ -8,15 +9,21 @@ namespace {
 
 constexpr int MaxReadSize = 4096;
 
-// About 5 ms of the line (10 bits a byte), so that one read, which lasts until
-// its buffer is full while bytes stream in, adds little to the drain budget.
-// Never below one USB packet.
+// About 5 ms of the line (10 bits a byte): a read lasts until its buffer is
+// full while bytes stream in, and the program's writes wait for it. Never
+// below one USB packet.
 int readSizeFor(std::uint32_t baud)
 {
     return static_cast<int>(std::clamp<std::uint32_t>(baud / 10 / 200, 64, MaxReadSize));
 }
 
 } // namespace
+
+ChipQueueDriver::~ChipQueueDriver()
+{
+    for (auto& [handle, o] : open_)
+        shut(*o);
+}
 
 FtStatus ChipQueueDriver::listDeviceCount(std::uint32_t& count)
 {
@@ -49,8 +56,11 @@ FtStatus ChipQueueDriver::openByDescription(const QByteArray& description, FtHan
         std::unique_ptr<UsbSerialChip> chip = bus_.open(i);
         if (!chip)
             return FtDeviceNotOpened;
+        auto o = std::make_unique<Open>();
+        o->chip = std::move(chip);
+        o->reader = std::thread(&ChipQueueDriver::readLoop, std::ref(*o));
         handle = nextHandle_++;
-        open_[handle].chip = std::move(chip);
+        open_[handle] = std::move(o);
         return FtOk;
     }
     return FtDeviceNotFound;
@@ -59,32 +69,57 @@ FtStatus ChipQueueDriver::openByDescription(const QByteArray& description, FtHan
 ChipQueueDriver::Open* ChipQueueDriver::find(FtHandle handle)
 {
     const auto it = open_.find(handle);
-    return it == open_.end() ? nullptr : &it->second;
+    return it == open_.end() ? nullptr : it->second.get();
 }
 
-bool ChipQueueDriver::drain(Open& o)
+void ChipQueueDriver::readLoop(Open& o)
 {
-    if (o.gone)
-        return false;
-    const std::uint32_t start = clock_.tickCount();
     char chunk[MaxReadSize];
-    // Ends at the latest when the queue is full: every pass adds to it.
+    // Ends when the chip is closed or gone; every pass either reads, which
+    // the chip bounds by its timeout, or rests for IdleWaitMs.
     for (;;) {
-        const int got = o.chip->readAvailable(chunk, o.readSize);
-        if (got < 0) {
-            o.gone = true;
-            return false;
+        int got = 0;
+        {
+            const std::lock_guard chipGuard(o.chipLock);
+            {
+                const std::lock_guard guard(o.queueLock);
+                if (o.stop)
+                    return;
+            }
+            got = o.chip->readAvailable(chunk, o.readSize);
+            const std::lock_guard guard(o.queueLock);
+            if (got < 0) {
+                o.gone = true;
+                return;
+            }
+            // Beyond the capacity the newest bytes are lost, as with a full
+            // driver buffer; the program still gets the older ones in order.
+            const qsizetype room = QueueCapacity - (o.queue.size() - o.head);
+            o.queue.append(chunk, std::clamp<qsizetype>(room, 0, got));
         }
-        if (got == 0)
-            return true;
-        // A short chunk does not mean the chip is empty; only an empty one does.
-        const qsizetype room = QueueCapacity - (o.queue.size() - o.head);
-        o.queue.append(chunk, std::min<qsizetype>(got, std::max<qsizetype>(room, 0)));
-        if (room <= got)
-            return true; // full: what arrives now would be lost anyway
-        if (clock_.since(start) >= DrainBudgetMs)
-            return true;
+        if (got == 0) {
+            std::unique_lock guard(o.queueLock);
+            o.wake.wait_for(guard, std::chrono::milliseconds(IdleWaitMs), [&o] { return o.stop; });
+        }
     }
+}
+
+void ChipQueueDriver::shut(Open& o)
+{
+    {
+        const std::lock_guard guard(o.queueLock);
+        o.stop = true;
+    }
+    o.wake.notify_all();
+    if (o.reader.joinable())
+        o.reader.join();
+    o.chip.reset();
+}
+
+bool ChipQueueDriver::isGone(Open& o)
+{
+    const std::lock_guard guard(o.queueLock);
+    return o.gone;
 }
 
 FtStatus ChipQueueDriver::setBaudRate(FtHandle handle, std::uint32_t baud)
@@ -92,7 +127,10 @@ FtStatus ChipQueueDriver::setBaudRate(FtHandle handle, std::uint32_t baud)
     Open* o = find(handle);
     if (!o)
         return FtInvalidHandle;
-    if (o->gone || !o->chip->setBaudRate(baud))
+    if (isGone(*o))
+        return FtIoError;
+    const std::lock_guard chipGuard(o->chipLock);
+    if (!o->chip->setBaudRate(baud))
         return FtIoError;
     o->readSize = readSizeFor(baud);
     return FtOk;
@@ -104,7 +142,10 @@ FtStatus ChipQueueDriver::setDataCharacteristics(FtHandle handle, std::uint8_t w
     Open* o = find(handle);
     if (!o)
         return FtInvalidHandle;
-    return !o->gone && o->chip->setLineProperties(wordLength, stopBits, parity) ? FtOk : FtIoError;
+    if (isGone(*o))
+        return FtIoError;
+    const std::lock_guard chipGuard(o->chipLock);
+    return o->chip->setLineProperties(wordLength, stopBits, parity) ? FtOk : FtIoError;
 }
 
 FtStatus ChipQueueDriver::purge(FtHandle handle, std::uint32_t mask)
@@ -112,11 +153,13 @@ FtStatus ChipQueueDriver::purge(FtHandle handle, std::uint32_t mask)
     Open* o = find(handle);
     if (!o)
         return FtInvalidHandle;
-    if (o->gone)
+    if (isGone(*o))
         return FtIoError;
     bool ok = true;
+    const std::lock_guard chipGuard(o->chipLock);
     if (mask & FtPurgeRx) {
         ok = o->chip->purgeReceive() && ok;
+        const std::lock_guard guard(o->queueLock);
         o->queue.clear();
         o->head = 0;
     }
@@ -132,7 +175,10 @@ FtStatus ChipQueueDriver::write(FtHandle handle, const char* data, std::uint32_t
     Open* o = find(handle);
     if (!o)
         return FtInvalidHandle;
-    if (o->gone || !o->chip->write(data, size))
+    if (isGone(*o))
+        return FtIoError;
+    const std::lock_guard chipGuard(o->chipLock);
+    if (!o->chip->write(data, size))
         return FtIoError;
     written = size;
     return FtOk;
@@ -144,7 +190,8 @@ FtStatus ChipQueueDriver::getQueueStatus(FtHandle handle, std::uint32_t& queued)
     Open* o = find(handle);
     if (!o)
         return FtInvalidHandle;
-    if (!drain(*o))
+    const std::lock_guard guard(o->queueLock);
+    if (o->gone)
         return FtIoError;
     queued = static_cast<std::uint32_t>(o->queue.size() - o->head);
     return FtOk;
@@ -157,6 +204,7 @@ FtStatus ChipQueueDriver::read(FtHandle handle, char* buffer, std::uint32_t size
     Open* o = find(handle);
     if (!o)
         return FtInvalidHandle;
+    const std::lock_guard guard(o->queueLock);
     if (o->gone)
         return FtIoError;
     const auto count =
@@ -176,7 +224,12 @@ FtStatus ChipQueueDriver::read(FtHandle handle, char* buffer, std::uint32_t size
 
 FtStatus ChipQueueDriver::close(FtHandle handle)
 {
-    return open_.erase(handle) == 1 ? FtOk : FtInvalidHandle;
+    const auto it = open_.find(handle);
+    if (it == open_.end())
+        return FtInvalidHandle;
+    shut(*it->second);
+    open_.erase(it);
+    return FtOk;
 }
 
 } // namespace quarvel

@@ -12,7 +12,7 @@ DetectorDrivers::DetectorDrivers(Clock& clock, const Options& options)
     if (options.hardware) {
         serial_ = std::make_unique<SerialPortDriver>();
         ftdiBus_ = std::make_unique<LibftdiBus>();
-        ftdi_ = std::make_unique<ChipQueueDriver>(*ftdiBus_, clock);
+        ftdi_ = std::make_unique<ChipQueueDriver>(*ftdiBus_);
         composite_.addBackend(*serial_);
         composite_.addBackend(*ftdi_);
     }
