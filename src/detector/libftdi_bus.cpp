@@ -127,7 +127,8 @@ std::unique_ptr<UsbSerialChip> LibftdiBus::open(std::size_t index)
         return nullptr;
     }
     // Short latency and read timeout: a read returns what the chip holds
-    // instead of waiting for a full transfer.
+    // instead of waiting for a full transfer, so the reader finds an empty
+    // chip within a few milliseconds and a close waits for no more than that.
     ftdi_set_latency_timer(chip, 2);
     chip->usb_read_timeout = 50;
     chip->usb_write_timeout = 1000;
