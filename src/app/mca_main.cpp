@@ -1,9 +1,10 @@
 #include "app/mca_main.h"
 
 #include "analysis/calibration.h"
+#include "app/calibration_controller.h"
+#include "app/curve_tools_controller.h"
 #include "app/file_commands.h"
 #include "app/glyphs.h"
-#include "app/calibration_controller.h"
 #include "app/zoom_controller.h"
 #include "base/clock.h"
 #include "base/prompts.h"
@@ -62,6 +63,7 @@ TForm1::TForm1(MainWindowDeps deps, QWidget* parent)
     wireHandlers();
     FormCreate();
     createDialogs();
+    curveTools_ = std::make_unique<CurveToolsController>(*this, prompts_);
 }
 
 void TForm1::createDialogs()
@@ -680,13 +682,16 @@ void TForm1::mnMathClick()
     sbMathClick();
 }
 void TForm1::sbMathClick()
-{ /* spectrum calculator: not built yet */
+{
+    curveTools_->sbMathClick();
 }
 void TForm1::mnAveragingClick()
-{ /* averaging: not built yet */
+{
+    curveTools_->mnAveragingClick();
 }
 void TForm1::mnDetResponseClick()
-{ /* detector response curve: not built yet */
+{
+    curveTools_->mnDetResponseClick();
 }
 
 // ---------------------------------------------------------------- Help

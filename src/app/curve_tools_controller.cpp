@@ -1,0 +1,54 @@
+#include "app/curve_tools_controller.h"
+
+#include "analysis/detector_curve.h"
+#include "app/mca_main.h"
+#include "display/averaging.h"
+#include "display/mca_Ave.h"
+#include "display/mca_math.h"
+#include "spectra/curve_store.h"
+
+namespace quarvel {
+
+CurveToolsController::CurveToolsController(TForm1& form, Prompts& prompts)
+    : FormMath(new TFormMath(form.store(), prompts, &form)), FormAve(new TFormAve(&form)),
+      form_(form), prompts_(prompts)
+{
+}
+
+CurveToolsController::~CurveToolsController()
+{
+    // The dialogs refer to the store, which the window frees before its
+    // children; take them down with the controller.
+    delete FormMath;
+    delete FormAve;
+}
+
+void CurveToolsController::sbMathClick()
+{
+    if (!form_.toolsIdle || form_.store().activeCurve < 0)
+        return;
+    FormMath->showModal();
+}
+
+void CurveToolsController::mnAveragingClick()
+{
+    // Without an active curve there is nothing to smooth, so the dialog is
+    // not offered either.
+    if (!form_.toolsIdle || form_.store().activeCurve < 0)
+        return;
+    const int points = FormAve->showModal();
+    CurveStore& store = form_.store();
+    if (CreateAverageCurve(store, store.activeCurve, points) >= 0)
+        store.requestRepaint();
+}
+
+void CurveToolsController::mnDetResponseClick()
+{
+    if (!form_.toolsIdle)
+        return;
+    CurveStore& store = form_.store();
+    if (CreateDetectorCurve(store, form_.calibration(), prompts_) >= 0)
+        store.requestRepaint();
+}
+
+} // namespace quarvel
