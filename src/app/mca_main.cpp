@@ -3,6 +3,7 @@
 #include "analysis/calibration.h"
 #include "app/calibration_controller.h"
 #include "app/curve_tools_controller.h"
+#include "app/element_table_controller.h"
 #include "app/file_commands.h"
 #include "app/glyphs.h"
 #include "app/zoom_controller.h"
@@ -79,6 +80,7 @@ void TForm1::createDialogs()
                                             Chart1->legendItemHeight);
             });
     createZoomAndCalibration();
+    elementTable_ = std::make_unique<ElementTableController>(*this, prompts_, detectorModel);
 }
 
 TForm1::~TForm1()
@@ -646,12 +648,12 @@ void TForm1::sbFreezeClick()
 
 void TForm1::mnMTabelleClick()
 {
-    if (toolsIdle)
-        sbTMClick();
+    elementTable_->sbTMClick();
 }
 
 void TForm1::sbTMClick()
-{ /* element table: not built yet */
+{
+    elementTable_->sbTMClick();
 }
 void TForm1::mnGaussFitClick()
 { /* chart tools: not built yet */

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "analysis/detector_model.h"
 #include "display/chart_rules.h"
 #include "display/zoom_history.h"
 #include "settings/mca_set.h"
@@ -27,6 +28,7 @@ class ChartView;
 class Clock;
 class CurveStore;
 class DetectorConnection;
+class ElementTableController;
 class FileCommands;
 class FtdiInterface;
 class Prompts;
@@ -69,6 +71,7 @@ public:
     int glyphPhase = 0;
     ZoomHistory zoomHistory;
     ZoomHistory pulseZoomHistory;
+    DetectorModel detectorModel;
 
     bool detectorConnected() const;
     bool measuring() const;
@@ -163,6 +166,7 @@ public:
     ZoomController& zoomControl() { return *zoom_; }
     CalibrationController& calibrationControl() { return *calibrationControl_; }
     CurveToolsController& curveTools() { return *curveTools_; }
+    ElementTableController& elementTable() { return *elementTable_; }
     QString lastAxisDialogCaption;
     // The channel count New gives the table.
     int chosenChannelCount() const;
@@ -291,6 +295,7 @@ private:
     std::unique_ptr<ZoomController> zoom_;
     std::unique_ptr<CalibrationController> calibrationControl_;
     std::unique_ptr<CurveToolsController> curveTools_;
+    std::unique_ptr<ElementTableController> elementTable_;
     QWidget* client_ = nullptr;
     QColor infoColor_ = Qt::yellow;
 };

@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 
 namespace quarvel {
 
@@ -11,6 +13,37 @@ double roundToSignificant(double value, int significant)
 {
     char buf[64];
     std::snprintf(buf, sizeof buf, "%.*e", significant - 1, value);
+    return std::strtod(buf, nullptr);
+}
+
+// The reduced value is a short decimal that the nearest double may miss by a
+// hair (7.055 is stored as 7.05499...), so the rounding to the decimals is done
+// on its decimal digits, half away from zero as a person rounds.
+double roundDecimals(double reduced, int significant, int decimals)
+{
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.*e", significant - 1, reduced);
+    const char* p = buf;
+    const bool negative = *p == '-';
+    if (negative)
+        ++p;
+    std::string digits;
+    for (; *p && *p != 'e'; ++p) {
+        if (*p >= '0' && *p <= '9')
+            digits.push_back(*p);
+    }
+    if (*p != 'e')
+        return reduced;
+    const int exponent = std::atoi(p + 1);
+    const int keep = exponent + 1 + decimals;
+    if (keep >= static_cast<int>(digits.size()))
+        return reduced;
+    long long kept = 0;
+    for (int k = 0; k < keep; ++k)
+        kept = kept * 10 + (digits[static_cast<std::size_t>(k)] - '0');
+    if (keep >= 0 && digits[static_cast<std::size_t>(keep)] >= '5')
+        ++kept;
+    std::snprintf(buf, sizeof buf, "%s%llde%d", negative ? "-" : "", kept, -decimals);
     return std::strtod(buf, nullptr);
 }
 
@@ -31,7 +64,7 @@ QString formatFixed(double value, int decimals, int significant, const QLocale& 
     const double rounded = roundToSignificant(value, significant);
     if (rounded != 0.0 && std::fabs(rounded) >= std::pow(10.0, significant))
         return loc.toString(rounded, 'E', significant - 1);
-    QString text = loc.toString(rounded, 'f', decimals);
+    QString text = loc.toString(roundDecimals(rounded, significant, decimals), 'f', decimals);
     // "-0.00" reads as a sign error to a person; it is a zero.
     if (text.startsWith(loc.negativeSign())) {
         bool allZero = true;

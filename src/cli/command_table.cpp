@@ -7,11 +7,12 @@ Command captureCommand();
 Command histogramCommand();
 Command infoCommand();
 Command convertCommand();
+Command elementsCommand();
 
 std::vector<Command> commands()
 {
-    return {simulateCommand(), captureCommand(), histogramCommand(), infoCommand(),
-            convertCommand()};
+    return {simulateCommand(), captureCommand(), histogramCommand(),
+            infoCommand(),     convertCommand(), elementsCommand()};
 }
 
 } // namespace quarvel::cli

@@ -35,6 +35,10 @@ INSTANTIATE_TEST_SUITE_P(
                       FormatCase{0.0, 2, 6, "0.00"}, FormatCase{-0.001, 2, 6, "0.00"},
                       FormatCase{-12.5, 1, 6, "-12.5"}, FormatCase{1234567.0, 2, 6, "1.23457E+06"},
                       FormatCase{999999.4, 2, 6, "999999.00"},
+                      // 7.0553 reduces to 7.055, which no double holds exactly; it still
+                      // rounds up, as it does on paper
+                      FormatCase{7.0553, 2, 4, "7.06"}, FormatCase{-7.0553, 2, 4, "-7.06"},
+                      FormatCase{0.004, 2, 4, "0.00"}, FormatCase{0.0051, 2, 1, "0.01"},
                       // no group separators, ever
                       FormatCase{12345.0, 0, 6, "12345"}));
 
