@@ -26,6 +26,7 @@ class ChartView;
 class Clock;
 class CurveStore;
 class DetectorConnection;
+class ExportController;
 class FileCommands;
 class FtdiInterface;
 class Prompts;
@@ -168,6 +169,7 @@ public:
     void saveSession();
     QString saveFileName; // the file Save writes to; empty until one is chosen
     FileCommands& fileCommands() { return *fileCommands_; }
+    ExportController& exportControl() { return *export_; }
 
     // The text of the about box.
     QString aboutText() const;
@@ -286,6 +288,7 @@ private:
     std::unique_ptr<DetectorConnection> connection_;
     std::unique_ptr<Acquisition> acquisition_;
     std::unique_ptr<FileCommands> fileCommands_;
+    std::unique_ptr<ExportController> export_;
     std::unique_ptr<ZoomController> zoom_;
     std::unique_ptr<CalibrationController> calibrationControl_;
     QWidget* client_ = nullptr;
