@@ -73,6 +73,7 @@ QString writeChartPicture(QCustomPlot& chart, const QString& path, PictureFormat
         svg.setSize(size);
         svg.setViewBox(QRect(QPoint(0, 0), size));
         svg.setTitle(PrintDocumentName);
+        svg.setResolution(96);
         if (!paintChart(chart, svg, size, true) || !file.commit())
             return cannotWrite(path, file.errorString());
         return {};
