@@ -11,6 +11,8 @@ packages=(
   fonts-liberation2 clang libclang-rt-14-dev
   llvm-14 # llvm-symbolizer: file and line in sanitizer reports
   xvfb xauth
+  # independent readers of the exported pictures in the tests; libwmf needs the URW fonts
+  emf2svg libwmf-bin fonts-urw-base35 librsvg2-bin poppler-utils
 )
 
 missing=()

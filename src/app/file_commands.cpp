@@ -102,10 +102,10 @@ void FileCommands::open()
     read(path, true);
 }
 
-void FileCommands::openPath(const QString& path)
+bool FileCommands::openPath(const QString& path)
 {
     stopMeasurement();
-    read(path, false);
+    return read(path, false);
 }
 
 void FileCommands::deleteAllCurves(bool resetCounters)
@@ -122,7 +122,7 @@ void FileCommands::deleteAllCurves(bool resetCounters)
     form_.setWindowTitle(ReplacedCaption);
 }
 
-void FileCommands::read(const QString& path, bool askToKeep)
+bool FileCommands::read(const QString& path, bool askToKeep)
 {
     CurveStore& store = form_.store();
     ReadOptions options;
@@ -137,7 +137,7 @@ void FileCommands::read(const QString& path, bool askToKeep)
             prompts_.message(result.error.detail.isEmpty()
                                  ? CorruptedFileMessage
                                  : CorruptedFileMessage + QLatin1Char('\r') + result.error.detail);
-        return;
+        return false;
     }
     const SpectrumDocument& document = *result.document;
 
@@ -160,6 +160,7 @@ void FileCommands::read(const QString& path, bool askToKeep)
     const OpenOutcome outcome = applySpectrumDocument(document, store, form_.calibration(),
                                                       form_.settings(), currentAxes());
     showOpened(path, outcome);
+    return true;
 }
 
 void FileCommands::showOpened(const QString& path, const OpenOutcome& outcome)

@@ -21,8 +21,9 @@ public:
     bool save(bool askName);
     // Open with its questions and the open dialog.
     void open();
-    // Opens a file named on the command line: no question, no dialog.
-    void openPath(const QString& path);
+    // Opens a file named on the command line: no question, no dialog. False
+    // when the file could not be read.
+    bool openPath(const QString& path);
     // The Yes of a save question (New, Open, exit). True when nothing unsaved
     // is left, so that the command may go on.
     bool saveBeforeDiscarding();
@@ -35,7 +36,7 @@ public:
 private:
     void stopMeasurement();
     FileAxes currentAxes() const;
-    void read(const QString& path, bool askToKeep);
+    bool read(const QString& path, bool askToKeep);
     void deleteAllCurves(bool resetCounters);
     void showOpened(const QString& path, const OpenOutcome& outcome);
 

@@ -1,12 +1,15 @@
+#include "app/export_controller.h"
 #include "app/file_commands.h"
 #include "app/mca_main.h"
 #include "app/qt_prompts.h"
 #include "base/clock.h"
 #include "base/options.h"
+#include "cli/cli_prompts.h"
 #include "detector/detector_drivers.h"
 #include "detector/sim_options.h"
 
 #include <QApplication>
+#include <QTextStream>
 
 #include <cstdio>
 
@@ -19,6 +22,12 @@ int main(int argc, char* argv[])
         arguments << QString::fromLocal8Bit(argv[i]);
     QCommandLineParser parser;
     quarvel::addSimulatorOptions(parser);
+    const QCommandLineOption exportOption(
+        QStringLiteral("export"),
+        QStringLiteral("Open FILE, write the chart into OUT (bmp, wmf, emf, png, svg or pdf, by "
+                       "its extension) without showing a window, and exit."),
+        QStringLiteral("OUT"));
+    parser.addOption(exportOption);
     parser.addPositionalArgument(QStringLiteral("FILE"),
                                  QStringLiteral("A spectrum file to open at start."),
                                  QStringLiteral("[FILE]"));
@@ -44,9 +53,29 @@ int main(int argc, char* argv[])
         return 2;
     }
 
+    const bool exporting = parser.isSet(exportOption);
+    if (exporting && parser.positionalArguments().size() != 1) {
+        std::fputs("quarvel: --export needs the FILE to open\nTry 'quarvel --help'.\n", stderr);
+        return 2;
+    }
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quarvel"));
     QApplication::setApplicationVersion(QStringLiteral(QUARVEL_VERSION));
+    if (exporting) {
+        // Nobody watches the window: messages go to stderr, and the
+        // detector and the session files are left alone.
+        QTextStream err(stderr);
+        quarvel::cli::StreamPrompts prompts(err);
+        quarvel::SystemClock clock;
+        quarvel::DetectorDrivers drivers(clock, {false, std::nullopt});
+        quarvel::TForm1 form({prompts, clock, drivers.driver()});
+        QString errors;
+        const int status = quarvel::exportFromCommandLine(
+            form, parser.value(exportOption), parser.positionalArguments().front(), errors);
+        err << errors;
+        return status;
+    }
     quarvel::QtPrompts prompts;
     quarvel::SystemClock clock;
     quarvel::DetectorDrivers drivers(

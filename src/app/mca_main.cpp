@@ -6,6 +6,7 @@
 #include "app/element_table_controller.h"
 #include "app/file_commands.h"
 #include "app/glyphs.h"
+#include "app/export_controller.h"
 #include "app/zoom_controller.h"
 #include "base/clock.h"
 #include "base/prompts.h"
@@ -53,7 +54,8 @@ TForm1::TForm1(MainWindowDeps deps, QWidget* parent)
                                                  : deps.settingsFolder)),
       connection_(std::make_unique<DetectorConnection>(deps.driver, clock_, prompts_)),
       acquisition_(std::make_unique<Acquisition>(*store_, clock_, *settings_, *calibration_)),
-      fileCommands_(std::make_unique<FileCommands>(*this, prompts_))
+      fileCommands_(std::make_unique<FileCommands>(*this, prompts_)),
+      export_(std::make_unique<ExportController>(*this, prompts_))
 {
     setObjectName(QStringLiteral("Form1"));
     openDocument = [](const QString& path) {
@@ -532,10 +534,12 @@ void TForm1::mnSaveClick()
     fileCommands_->save(true);
 }
 void TForm1::mnPrintClick()
-{ /* printing: not built yet */
+{
+    export_->mnPrintClick();
 }
 void TForm1::mnExportPageClick()
-{ /* picture export: not built yet */
+{
+    export_->mnExportPageClick();
 }
 
 void TForm1::mnExitClick()

@@ -29,6 +29,7 @@ class Clock;
 class CurveStore;
 class DetectorConnection;
 class ElementTableController;
+class ExportController;
 class FileCommands;
 class FtdiInterface;
 class Prompts;
@@ -174,6 +175,7 @@ public:
     void saveSession();
     QString saveFileName; // the file Save writes to; empty until one is chosen
     FileCommands& fileCommands() { return *fileCommands_; }
+    ExportController& exportControl() { return *export_; }
 
     // The text of the about box.
     QString aboutText() const;
@@ -292,6 +294,7 @@ private:
     std::unique_ptr<DetectorConnection> connection_;
     std::unique_ptr<Acquisition> acquisition_;
     std::unique_ptr<FileCommands> fileCommands_;
+    std::unique_ptr<ExportController> export_;
     std::unique_ptr<ZoomController> zoom_;
     std::unique_ptr<CalibrationController> calibrationControl_;
     std::unique_ptr<CurveToolsController> curveTools_;

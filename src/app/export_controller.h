@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QPrinter;
+
+namespace quarvel {
+
+class Prompts;
+class TForm1;
+
+// Print... and Export Graph... of the main window. The dialogs are hooks so
+// that tests choose a printer, a file and a filter without a real dialog.
+class ExportController {
+public:
+    // The save-picture dialog's answer: the name as typed and the 0-based
+    // filter entry.
+    struct PictureChoice {
+        QString fileName;
+        int filterIndex = 0;
+    };
+    // True when the user confirmed the print dialog.
+    using PrintDialogHook = std::function<bool(QPrinter& printer)>;
+    using PictureDialogHook = std::function<std::optional<PictureChoice>(
+        const QString& title, const QStringList& filters)>;
+
+    ExportController(TForm1& form, Prompts& prompts);
+    ~ExportController();
+
+    void mnPrintClick();
+    void mnExportPageClick();
+
+    void setPrintDialogHook(PrintDialogHook hook) { printDialog_ = std::move(hook); }
+    void setPictureDialogHook(PictureDialogHook hook) { pictureDialog_ = std::move(hook); }
+    // The printer keeps the choices of the print dialog between jobs.
+    QPrinter& printer();
+
+private:
+    void stopMeasurement();
+
+    TForm1& form_;
+    Prompts& prompts_;
+    std::unique_ptr<QPrinter> printer_;
+    PrintDialogHook printDialog_;
+    PictureDialogHook pictureDialog_;
+};
+
+// quarvel --export OUT FILE: opens FILE as File/Open does and writes the chart
+// into OUT, the format taken from OUT's extension. Returns the exit status;
+// messages go to `errors`.
+int exportFromCommandLine(TForm1& form, const QString& out, const QString& file, QString& errors);
+
+} // namespace quarvel
