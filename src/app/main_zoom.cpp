@@ -1,6 +1,7 @@
 // The window's zoom, axis and representation handlers hand their work to the
 // zoom and calibration controllers.
 #include "app/calibration_controller.h"
+#include "app/chart_tools_controller.h"
 #include "app/mca_main.h"
 #include "app/zoom_controller.h"
 
@@ -63,6 +64,7 @@ void TForm1::openAxisDialog(bool bottom)
 
 void TForm1::Chart1MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers, QPoint pos)
 {
+    tools_->Chart1MouseDown(button, pos);
     zoom_->Chart1MouseDown(button, pos);
 }
 

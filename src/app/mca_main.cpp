@@ -1,6 +1,7 @@
 #include "app/mca_main.h"
 
 #include "analysis/calibration.h"
+#include "app/chart_tools_controller.h"
 #include "app/file_commands.h"
 #include "app/glyphs.h"
 #include "app/calibration_controller.h"
@@ -77,6 +78,8 @@ void TForm1::createDialogs()
                                             Chart1->legendItemHeight);
             });
     createZoomAndCalibration();
+    tools_ = std::make_unique<ChartToolsController>(*this);
+    tools_->runFit = [](const std::vector<double>&, int, int) {};
 }
 
 TForm1::~TForm1()
@@ -362,6 +365,8 @@ void TForm1::FormResize()
     Chart1->clearOverlay();
     Chart1->repaintChart();
     sbFit->setChecked(false);
+    if (tools_)
+        tools_->formResized();
 
     const bool showButtons = mnShowButtons->isChecked();
     const int top = showButtons ? ButtonRowHeight : 0;
@@ -652,28 +657,36 @@ void TForm1::sbTMClick()
 { /* element table: not built yet */
 }
 void TForm1::mnGaussFitClick()
-{ /* chart tools: not built yet */
+{
+    tools_->menuClicked(ChartTool::Fit);
 }
 void TForm1::mnIntegralClick()
-{ /* chart tools: not built yet */
+{
+    tools_->menuClicked(ChartTool::Integral);
 }
 void TForm1::mnBaselineClick()
-{ /* chart tools: not built yet */
+{
+    tools_->menuClicked(ChartTool::Baseline);
 }
 void TForm1::mnDistanceClick()
-{ /* chart tools: not built yet */
+{
+    tools_->menuClicked(ChartTool::Distance);
 }
 void TForm1::sbFitClick()
-{ /* chart tools: not built yet */
+{
+    tools_->buttonClicked(ChartTool::Fit);
 }
 void TForm1::sbIntegralClick()
-{ /* chart tools: not built yet */
+{
+    tools_->buttonClicked(ChartTool::Integral);
 }
 void TForm1::sbBLineClick()
-{ /* chart tools: not built yet */
+{
+    tools_->buttonClicked(ChartTool::Baseline);
 }
 void TForm1::sbDistanceClick()
-{ /* chart tools: not built yet */
+{
+    tools_->buttonClicked(ChartTool::Distance);
 }
 void TForm1::mnMathClick()
 {

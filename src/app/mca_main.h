@@ -22,6 +22,7 @@ namespace quarvel {
 
 class Acquisition;
 class CalibrationController;
+class ChartToolsController;
 class ChartView;
 class Clock;
 class CurveStore;
@@ -161,6 +162,7 @@ public:
     void openAxisDialog(bool bottom);
     ZoomController& zoomControl() { return *zoom_; }
     CalibrationController& calibrationControl() { return *calibrationControl_; }
+    ChartToolsController& chartTools() { return *tools_; }
     QString lastAxisDialogCaption;
     // The channel count New gives the table.
     int chosenChannelCount() const;
@@ -288,6 +290,7 @@ private:
     std::unique_ptr<FileCommands> fileCommands_;
     std::unique_ptr<ZoomController> zoom_;
     std::unique_ptr<CalibrationController> calibrationControl_;
+    std::unique_ptr<ChartToolsController> tools_;
     QWidget* client_ = nullptr;
     QColor infoColor_ = Qt::yellow;
 };
