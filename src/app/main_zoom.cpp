@@ -2,6 +2,7 @@
 // zoom and calibration controllers.
 #include "app/calibration_controller.h"
 #include "app/element_table_controller.h"
+#include "app/chart_tools_controller.h"
 #include "app/mca_main.h"
 #include "app/zoom_controller.h"
 
@@ -66,6 +67,7 @@ void TForm1::Chart1MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers, QPoi
 {
     if (elementTable_->Chart1MouseDown(button, pos))
         return;
+    tools_->Chart1MouseDown(button, pos);
     zoom_->Chart1MouseDown(button, pos);
 }
 

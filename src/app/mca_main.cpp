@@ -4,6 +4,7 @@
 #include "app/calibration_controller.h"
 #include "app/curve_tools_controller.h"
 #include "app/element_table_controller.h"
+#include "app/chart_tools_controller.h"
 #include "app/file_commands.h"
 #include "app/glyphs.h"
 #include "app/export_controller.h"
@@ -83,6 +84,8 @@ void TForm1::createDialogs()
             });
     createZoomAndCalibration();
     elementTable_ = std::make_unique<ElementTableController>(*this, prompts_, detectorModel);
+    tools_ = std::make_unique<ChartToolsController>(*this);
+    tools_->runFit = [](const std::vector<double>&, int, int) {};
 }
 
 TForm1::~TForm1()
@@ -368,6 +371,8 @@ void TForm1::FormResize()
     Chart1->clearOverlay();
     Chart1->repaintChart();
     sbFit->setChecked(false);
+    if (tools_)
+        tools_->formResized();
 
     const bool showButtons = mnShowButtons->isChecked();
     const int top = showButtons ? ButtonRowHeight : 0;
@@ -660,28 +665,36 @@ void TForm1::sbTMClick()
     elementTable_->sbTMClick();
 }
 void TForm1::mnGaussFitClick()
-{ /* chart tools: not built yet */
+{
+    tools_->menuClicked(ChartTool::Fit);
 }
 void TForm1::mnIntegralClick()
-{ /* chart tools: not built yet */
+{
+    tools_->menuClicked(ChartTool::Integral);
 }
 void TForm1::mnBaselineClick()
-{ /* chart tools: not built yet */
+{
+    tools_->menuClicked(ChartTool::Baseline);
 }
 void TForm1::mnDistanceClick()
-{ /* chart tools: not built yet */
+{
+    tools_->menuClicked(ChartTool::Distance);
 }
 void TForm1::sbFitClick()
-{ /* chart tools: not built yet */
+{
+    tools_->buttonClicked(ChartTool::Fit);
 }
 void TForm1::sbIntegralClick()
-{ /* chart tools: not built yet */
+{
+    tools_->buttonClicked(ChartTool::Integral);
 }
 void TForm1::sbBLineClick()
-{ /* chart tools: not built yet */
+{
+    tools_->buttonClicked(ChartTool::Baseline);
 }
 void TForm1::sbDistanceClick()
-{ /* chart tools: not built yet */
+{
+    tools_->buttonClicked(ChartTool::Distance);
 }
 void TForm1::mnMathClick()
 {

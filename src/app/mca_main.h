@@ -24,6 +24,7 @@ namespace quarvel {
 class Acquisition;
 class CalibrationController;
 class CurveToolsController;
+class ChartToolsController;
 class ChartView;
 class Clock;
 class CurveStore;
@@ -168,6 +169,7 @@ public:
     CalibrationController& calibrationControl() { return *calibrationControl_; }
     CurveToolsController& curveTools() { return *curveTools_; }
     ElementTableController& elementTable() { return *elementTable_; }
+    ChartToolsController& chartTools() { return *tools_; }
     QString lastAxisDialogCaption;
     // The channel count New gives the table.
     int chosenChannelCount() const;
@@ -299,6 +301,7 @@ private:
     std::unique_ptr<CalibrationController> calibrationControl_;
     std::unique_ptr<CurveToolsController> curveTools_;
     std::unique_ptr<ElementTableController> elementTable_;
+    std::unique_ptr<ChartToolsController> tools_;
     QWidget* client_ = nullptr;
     QColor infoColor_ = Qt::yellow;
 };

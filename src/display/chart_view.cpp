@@ -3,11 +3,13 @@
 #include "display/chart_legend.h"
 #include "display/chart_rules.h"
 
+#include <QApplication>
 #include <QCursor>
 #include <QMouseEvent>
 #include <QResizeEvent>
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace quarvel {
 
@@ -77,9 +79,10 @@ void ChartView::configure()
     setPlottingHint(QCP::phFastPolylines, true);
     setNotAntialiasedElements(QCP::aePlottables | QCP::aeScatters | QCP::aeFills);
     setAutoAddPlottableToLegend(false);
-    setInteractions(QCP::iRangeDrag);
-    axisRect()->setRangeDrag(Qt::Horizontal);
-    axisRect()->setRangeDragAxes(xAxis, nullptr);
+    // The left button belongs to the chart tools and the zoom window, so the
+    // chart pans with the right button (mouseMoveEvent), not the library's
+    // left-button drag.
+    setInteractions(QCP::Interactions());
     axisRect()->setRangeZoom(Qt::Orientations());
 
     const QFont axisFont = pixelFont(QStringLiteral("Arial"), 13, QFont::SansSerif);
@@ -446,10 +449,29 @@ void ChartView::mousePressEvent(QMouseEvent* event)
             if (d >= 0 && d < selectionTolerance())
                 emit axisClicked(a, event->button());
         }
-        panning_ = event->button() == Qt::LeftButton && axisRect()->rect().contains(pos);
+        panning_ = false;
+        panArmed_ = event->button() == Qt::RightButton && axisRect()->rect().contains(pos);
+        panStart_ = pos;
+        panRange_ = xAxis->range();
         emit chartMouseDown(event->button(), event->modifiers(), pos);
     }
     QCustomPlot::mousePressEvent(event);
+}
+
+void ChartView::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!(event->buttons() & Qt::RightButton))
+        panArmed_ = panning_ = false;
+    const int dx = event->position().toPoint().x() - panStart_.x();
+    // A right click that jitters is still a click (it ends a tool), not a pan.
+    if (panArmed_ && !panning_ && std::abs(dx) >= QApplication::startDragDistance())
+        panning_ = true;
+    if (panning_ && axisRect()->width() > 0) {
+        const double shift = -dx * panRange_.size() / axisRect()->width();
+        xAxis->setRange(panRange_.lower + shift, panRange_.upper + shift);
+        replot(QCustomPlot::rpQueuedReplot);
+    }
+    QCustomPlot::mouseMoveEvent(event);
 }
 
 void ChartView::mouseDoubleClickEvent(QMouseEvent* event)
@@ -464,7 +486,7 @@ void ChartView::mouseDoubleClickEvent(QMouseEvent* event)
 
 void ChartView::mouseReleaseEvent(QMouseEvent* event)
 {
-    panning_ = false;
+    panArmed_ = panning_ = false;
     QCustomPlot::mouseReleaseEvent(event);
 }
 

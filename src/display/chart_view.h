@@ -150,6 +150,7 @@ signals:
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
@@ -192,6 +193,9 @@ private:
     bool grid_ = false;
     bool leftLog_ = false;
     bool panning_ = false;
+    bool panArmed_ = false;
+    QPoint panStart_;
+    QCPRange panRange_;
     bool overlayReplot_ = false;
     int lastCopied_ = 0;
 

@@ -1,0 +1,381 @@
+#include "app/chart_tools_controller.h"
+
+#include "analysis/calibration.h"
+#include "app/mca_main.h"
+#include "display/chart_rules.h"
+#include "display/chart_view.h"
+#include "spectra/curve_store.h"
+
+#include <QLabel>
+#include <QToolButton>
+
+#include <algorithm>
+
+namespace quarvel {
+
+namespace {
+
+const QColor DarkRed(128, 0, 0);
+const QColor IntervalYellow(255, 255, 0);
+
+QColor inverse(const QColor& c)
+{
+    return {255 - c.red(), 255 - c.green(), 255 - c.blue()};
+}
+
+} // namespace
+
+ChartToolsController::ChartToolsController(TForm1& form)
+    : form_(form), clicks_(form.toolsIdle, form.awaitingFirstPoint)
+{
+    ChartView& c = *form_.Chart1;
+    c.setOverlayStep(ChartView::OverlayStep::Baseline,
+                     [this](ChartFigures& f, QPoint mouse) { drawBaselineBand(f, mouse); });
+    c.setOverlayStep(ChartView::OverlayStep::FitIntegral,
+                     [this](ChartFigures& f, QPoint mouse) { drawIntervalBand(f, mouse); });
+    c.setAfterDrawStep(ChartView::AfterDrawStep::PeakMarks,
+                       [this](QPainter& painter) { drawPeakMarks(painter); });
+}
+
+QToolButton* ChartToolsController::buttonOf(ChartTool tool) const
+{
+    switch (tool) {
+    case ChartTool::Fit:
+        return form_.sbFit;
+    case ChartTool::Integral:
+        return form_.sbIntegral;
+    case ChartTool::Baseline:
+        return form_.sbBLine;
+    case ChartTool::Distance:
+        return form_.sbDistance;
+    case ChartTool::None:
+        break;
+    }
+    return nullptr;
+}
+
+bool ChartToolsController::hasActiveCurve() const
+{
+    const CurveStore& store = form_.store();
+    return store.activeCurve >= 0 && store.activeCurve < store.count();
+}
+
+int ChartToolsController::pointCount() const
+{
+    if (!hasActiveCurve())
+        return 0;
+    const Curve& curve = form_.store().curve(form_.store().activeCurve);
+    return static_cast<int>(std::min(curve.x.size(), curve.y.size()));
+}
+
+AxisPoint ChartToolsController::axisPointAt(QPoint pos) const
+{
+    ChartView& c = *form_.Chart1;
+    QCPGraph* graph = form_.spectrumView ? c.curveGraph(form_.store().activeCurve) : nullptr;
+    QCPAxis* valueAxis = graph ? graph->valueAxis() : c.yAxis;
+    return {c.xAxis->pixelToCoord(pos.x()), valueAxis->pixelToCoord(pos.y())};
+}
+
+QPoint ChartToolsController::pixelOf(AxisPoint p) const
+{
+    ChartView& c = *form_.Chart1;
+    QCPGraph* graph = form_.spectrumView ? c.curveGraph(form_.store().activeCurve) : nullptr;
+    QCPAxis* valueAxis = graph ? graph->valueAxis() : c.yAxis;
+    return {qRound(c.xAxis->coordToPixel(p.x)), qRound(valueAxis->coordToPixel(p.y))};
+}
+
+QColor ChartToolsController::curveColor() const
+{
+    QCPGraph* graph = form_.Chart1->curveGraph(form_.store().activeCurve);
+    return graph ? graph->pen().color() : QColor(Qt::black);
+}
+
+// ---------------------------------------------------------------- buttons
+
+void ChartToolsController::buttonClicked(ChartTool tool)
+{
+    QToolButton* button = buttonOf(tool);
+    if (!button)
+        return;
+    ChartView& c = *form_.Chart1;
+    if (button->isChecked()) {
+        if (!clicks_.start(tool, hasActiveCurve())) {
+            button->setChecked(false);
+            return;
+        }
+        switch (tool) {
+        case ChartTool::Fit:
+            form_.tmDraw.stop();
+            c.clearOverlay();
+            c.captureChannelPixelMapping(form_.store().activeCurve);
+            form_.setStatusText(0, toolStartText(tool));
+            form_.tmDraw.start();
+            c.repaintChart();
+            break;
+        case ChartTool::Integral:
+            c.captureChannelPixelMapping(form_.store().activeCurve);
+            form_.setStatusText(0, toolStartText(tool));
+            break;
+        case ChartTool::Baseline:
+            form_.tmDraw.stop();
+            form_.setStatusText(0, toolStartText(tool));
+            c.repaintChart();
+            break;
+        case ChartTool::Distance:
+            c.repaintChart();
+            form_.setStatusText(0, toolStartText(tool));
+            break;
+        case ChartTool::None:
+            break;
+        }
+        return;
+    }
+    if (clicks_.tool() != tool)
+        return;
+    clicks_.cancel(tool);
+    form_.tmDraw.stop();
+    c.clearOverlay();
+    c.repaintChart();
+    form_.setStatusText(0, {});
+}
+
+void ChartToolsController::menuClicked(ChartTool tool)
+{
+    if (!form_.toolsIdle || form_.sbStart->isChecked())
+        return;
+    buttonOf(tool)->setChecked(true);
+    buttonClicked(tool);
+}
+
+void ChartToolsController::formResized()
+{
+    if (clicks_.tool() != ChartTool::Fit)
+        return;
+    form_.sbFit->setChecked(false);
+    buttonClicked(ChartTool::Fit);
+}
+
+// ---------------------------------------------------------------- clicks
+
+void ChartToolsController::Chart1MouseDown(Qt::MouseButton button, QPoint pos)
+{
+    if (clicks_.tool() == ChartTool::None)
+        return;
+    const ChartView& c = *form_.Chart1;
+    const double p =
+        clickedPointIndex(pos.x(), c.channelZeroPixel, c.pixelsPerChannel, pointCount());
+    if (button == Qt::LeftButton)
+        handle(clicks_.leftClick(p, axisPointAt(pos)), pos, p);
+    else if (button == Qt::RightButton)
+        handle(clicks_.rightClick(axisPointAt(pos)), pos, p);
+}
+
+void ChartToolsController::handle(ChartToolClicks::Step step, QPoint pos, double p)
+{
+    using Step = ChartToolClicks::Step;
+    ChartView& c = *form_.Chart1;
+    switch (step) {
+    case Step::None:
+        return;
+    case Step::PeakAdded:
+        drawPeakMark(pos, p);
+        return;
+    case Step::PeaksComplete:
+        drawPeakMark(pos, p);
+        form_.tmDraw.stop();
+        c.clearOverlay();
+        form_.setStatusText(0, PeaksCompleteText);
+        return;
+    case Step::PeaksEnded:
+        form_.tmDraw.stop();
+        c.clearOverlay();
+        form_.setStatusText(0, FittingIntervalText);
+        return;
+    case Step::IntervalStarted:
+        form_.tmDraw.start();
+        return;
+    case Step::IntervalDone:
+        endInterval();
+        return;
+    case Step::BaselinePoint:
+        drawBaselinePoint(pos);
+        if (clicks_.baselinePoints().size() == 1)
+            form_.tmDraw.start();
+        return;
+    case Step::BaselineDone:
+        applyBaseline();
+        return;
+    case Step::DistanceFirst:
+        drawDistanceCross(pos);
+        form_.setStatusText(0, SecondPointText);
+        return;
+    case Step::DistanceDone: {
+        drawDistanceCross(pos);
+        form_.sbDistance->setChecked(false);
+        const DistanceUnits units = !form_.spectrumView          ? DistanceUnits::Pulse
+                                    : form_.calibration().calAsE ? DistanceUnits::Energy
+                                                                 : DistanceUnits::Channels;
+        const auto& points = clicks_.distancePoints();
+        form_.setStatusText(0, distanceText(points.at(0), points.at(1), units));
+        return;
+    }
+    }
+}
+
+void ChartToolsController::endInterval()
+{
+    ChartView& c = *form_.Chart1;
+    form_.tmDraw.stop();
+    c.clearOverlay();
+    if (clicks_.finishedTool() == ChartTool::Fit) {
+        form_.sbFit->setChecked(false);
+        c.repaintChart();
+        form_.setStatusText(0, PerformingIterationsText);
+        // The fit keeps the window busy; the text must be on screen before.
+        form_.statusPanels[0]->repaint();
+        if (runFit)
+            runFit(clicks_.peakPositions(), clicks_.intervalLow(), clicks_.intervalHigh());
+        form_.setStatusText(0, {});
+    } else {
+        form_.sbIntegral->setChecked(false);
+        showIntegral();
+    }
+}
+
+void ChartToolsController::showIntegral()
+{
+    if (!hasActiveCurve())
+        return;
+    const CurveStore& store = form_.store();
+    const int index = store.activeCurve;
+    const Curve& curve = store.curve(index);
+    const int first = clicks_.intervalFirst();
+    const int second = clicks_.intervalSecond();
+    const double integral = intervalIntegral(curve.x, curve.y, first, second);
+    form_.setStatusText(
+        0, integralText(curve.title, curve.x, first, second, integral, form_.calibration().calAsE));
+
+    // Bars from the reference level to each count, until the next repaint.
+    ChartView& c = *form_.Chart1;
+    const int n = pointCount();
+    if (n == 0)
+        return;
+    const int lo = std::clamp(clicks_.intervalLow(), 0, n - 1);
+    const int hi = std::clamp(clicks_.intervalHigh(), 0, n - 1);
+    const int levelY = pixelOf({0.0, curve.y[static_cast<std::size_t>(first)]}).y();
+    auto px = [&](int j) { return qRound(c.pointPixel(index, j).x()); };
+    QVector<QRect> bars;
+    bars.reserve(hi - lo + 1);
+    for (int j = lo; j <= hi; ++j) {
+        const int w = j > 0 ? px(j) - px(j - 1) : (n > 1 ? px(1) - px(0) : 1);
+        const int left = px(j) - w / 2 - 1;
+        const int right = px(j) - w / 2 + w;
+        const int y = qRound(c.pointPixel(index, j).y());
+        bars.push_back(
+            QRect(QPoint(left, std::min(levelY, y)), QPoint(right, std::max(levelY, y))));
+    }
+    const QColor colour = curveColor();
+    c.drawUntilRepaint([bars, colour](QPainter& painter) {
+        painter.setPen(colour);
+        painter.setBrush(colour);
+        painter.drawRects(bars);
+    });
+}
+
+void ChartToolsController::applyBaseline()
+{
+    form_.tmDraw.stop();
+    form_.Chart1->clearOverlay();
+    if (hasActiveCurve())
+        addBaselineCorrectedCurve(form_.store(), form_.store().activeCurve,
+                                  clicks_.baselinePoints());
+    form_.setStatusText(0, {});
+    form_.sbBLine->setChecked(false);
+    form_.Chart1->repaintChart();
+}
+
+// ---------------------------------------------------------------- figures
+
+void ChartToolsController::drawPeakMark(QPoint pos, double p)
+{
+    ChartView& c = *form_.Chart1;
+    const int y =
+        qRound(c.pointPixel(form_.store().activeCurve, nearestPointIndex(p, pointCount())).y());
+    const int x = pos.x();
+    const QColor colour = curveColor();
+    c.drawUntilRepaint([x, y, colour](QPainter& painter) {
+        painter.setPen(inverse(colour));
+        painter.drawLine(x, y - 10, x, y + 10);
+        painter.setPen(colour);
+        painter.drawLine(x - 1, y - 10, x - 1, y + 10);
+        painter.drawLine(x + 1, y - 10, x + 1, y + 10);
+    });
+}
+
+void ChartToolsController::drawBaselinePoint(QPoint pos)
+{
+    const auto& points = clicks_.baselinePoints();
+    const QPoint from = points.size() >= 2 ? pixelOf(points[points.size() - 2]) : pos;
+    const QColor colour = curveColor();
+    form_.Chart1->drawUntilRepaint([from, pos, colour](QPainter& painter) {
+        painter.setPen(QPen(DarkRed, 1));
+        painter.drawLine(from, pos);
+        painter.setPen(QPen(colour, 3));
+        painter.drawLine(pos.x() - 5, pos.y(), pos.x() + 5, pos.y());
+        painter.drawLine(pos.x(), pos.y() - 5, pos.x(), pos.y() + 5);
+    });
+}
+
+void ChartToolsController::drawDistanceCross(QPoint pos)
+{
+    form_.Chart1->drawUntilRepaint([pos](QPainter& painter) {
+        painter.setPen(QPen(DarkRed, 1));
+        painter.drawLine(pos.x() - 15, pos.y(), pos.x() + 15, pos.y());
+        painter.drawLine(pos.x(), pos.y() - 15, pos.x(), pos.y() + 15);
+    });
+}
+
+void ChartToolsController::drawBaselineBand(ChartFigures& figures, QPoint mouse)
+{
+    if (clicks_.tool() != ChartTool::Baseline || clicks_.baselinePoints().empty())
+        return;
+    figures.line(pixelOf(clicks_.baselinePoints().back()), mouse, QPen(DarkRed, 1));
+    clicks_.movingEnd = axisPointAt(mouse);
+}
+
+void ChartToolsController::drawIntervalBand(ChartFigures& figures, QPoint mouse)
+{
+    const ChartTool tool = clicks_.tool();
+    if (tool != ChartTool::Fit && tool != ChartTool::Integral)
+        return;
+    ChartView& c = *form_.Chart1;
+    if (clicks_.collectingPeaks()) {
+        const QRect plot = c.axisRect()->rect();
+        figures.line(QPoint(mouse.x(), plot.bottom()), QPoint(mouse.x(), plot.top()),
+                     QPen(Qt::black, 1));
+        clicks_.cursorMark = mouse.x();
+        return;
+    }
+    if (form_.awaitingFirstPoint)
+        return;
+    const int n = pointCount();
+    if (n == 0)
+        return;
+    clicks_.cursorMark =
+        static_cast<int>(clickedPointIndex(mouse.x(), c.channelZeroPixel, c.pixelsPerChannel, n));
+    const int lo = std::min(clicks_.intervalFirst(), clicks_.cursorMark);
+    const int hi = std::max(clicks_.intervalFirst(), clicks_.cursorMark);
+    const Curve& curve = form_.store().curve(form_.store().activeCurve);
+    c.setPointHighlight(form_.store().activeCurve, curve.x[static_cast<std::size_t>(lo)],
+                        curve.x[static_cast<std::size_t>(hi)], IntervalYellow);
+}
+
+void ChartToolsController::drawPeakMarks(QPainter& painter)
+{
+    if (clicks_.tool() != ChartTool::Fit || clicks_.collectingPeaks() || !form_.sbFit->isChecked())
+        return;
+    form_.Chart1->drawPeakMarks(painter, form_.store().activeCurve, curveColor(),
+                                clicks_.peakPositions());
+}
+
+} // namespace quarvel

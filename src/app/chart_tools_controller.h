@@ -1,0 +1,63 @@
+#pragma once
+
+#include "analysis/chart_tools.h"
+
+#include <Qt>
+
+#include <functional>
+#include <vector>
+
+class QPainter;
+class QPoint;
+class QToolButton;
+
+namespace quarvel {
+
+class ChartFigures;
+class TForm1;
+
+// The analysis tools used by clicking on the chart: Gauss fit, integral,
+// baseline correction and distance. The click rules live in ChartToolClicks;
+// this class shows their figures and texts and keeps the buttons in step.
+class ChartToolsController {
+public:
+    explicit ChartToolsController(TForm1& form);
+
+    // Runs the fit on the active curve over first..last (point indices,
+    // first <= last) from the clicked start positions.
+    std::function<void(const std::vector<double>& startPositions, int first, int last)> runFit;
+
+    // The tool button was pressed or released (by the user, a menu or Escape).
+    void buttonClicked(ChartTool tool);
+    // Menu entry: arms the tool as its button would, unless a tool is busy or
+    // a measurement runs.
+    void menuClicked(ChartTool tool);
+    void Chart1MouseDown(Qt::MouseButton button, QPoint pos);
+    // The window was laid out anew: the peak marks no longer fit the chart.
+    void formResized();
+
+    const ChartToolClicks& clicks() const { return clicks_; }
+
+private:
+    QToolButton* buttonOf(ChartTool tool) const;
+    bool hasActiveCurve() const;
+    int pointCount() const;
+    AxisPoint axisPointAt(QPoint pos) const;
+    QPoint pixelOf(AxisPoint p) const;
+    QColor curveColor() const;
+    void handle(ChartToolClicks::Step step, QPoint pos, double p);
+    void endInterval();
+    void showIntegral();
+    void applyBaseline();
+    void drawPeakMark(QPoint pos, double p);
+    void drawBaselinePoint(QPoint pos);
+    void drawDistanceCross(QPoint pos);
+    void drawBaselineBand(ChartFigures& figures, QPoint mouse);
+    void drawIntervalBand(ChartFigures& figures, QPoint mouse);
+    void drawPeakMarks(QPainter& painter);
+
+    TForm1& form_;
+    ChartToolClicks clicks_;
+};
+
+} // namespace quarvel
