@@ -1,9 +1,10 @@
 #include "app/mca_main.h"
 
 #include "analysis/calibration.h"
-#include "app/file_commands.h"
-#include "app/glyphs.h"
 #include "app/calibration_controller.h"
+#include "app/file_commands.h"
+#include "app/firmware_update_controller.h"
+#include "app/glyphs.h"
 #include "app/zoom_controller.h"
 #include "base/clock.h"
 #include "base/prompts.h"
@@ -77,6 +78,8 @@ void TForm1::createDialogs()
                                             Chart1->legendItemHeight);
             });
     createZoomAndCalibration();
+    firmwareUpdate_ =
+        std::make_unique<FirmwareUpdateController>(*connection_, clock_, prompts_, this);
 }
 
 TForm1::~TForm1()

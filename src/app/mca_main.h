@@ -27,6 +27,7 @@ class Clock;
 class CurveStore;
 class DetectorConnection;
 class FileCommands;
+class FirmwareUpdateController;
 class FtdiInterface;
 class Prompts;
 class SettingsStore;
@@ -161,6 +162,7 @@ public:
     void openAxisDialog(bool bottom);
     ZoomController& zoomControl() { return *zoom_; }
     CalibrationController& calibrationControl() { return *calibrationControl_; }
+    FirmwareUpdateController& firmwareUpdate() { return *firmwareUpdate_; }
     QString lastAxisDialogCaption;
     // The channel count New gives the table.
     int chosenChannelCount() const;
@@ -288,6 +290,7 @@ private:
     std::unique_ptr<FileCommands> fileCommands_;
     std::unique_ptr<ZoomController> zoom_;
     std::unique_ptr<CalibrationController> calibrationControl_;
+    std::unique_ptr<FirmwareUpdateController> firmwareUpdate_;
     QWidget* client_ = nullptr;
     QColor infoColor_ = Qt::yellow;
 };
