@@ -26,6 +26,8 @@ inline constexpr std::array<std::uint32_t, FirmwareConfigCount> FirmwareConfigAd
 struct FirmwarePage {
     std::uint64_t address = 0;
     std::array<std::uint64_t, PageWords> words{};
+
+    bool operator==(const FirmwarePage&) const = default;
 };
 
 // What the update writes into the detector, in the order it is written.
