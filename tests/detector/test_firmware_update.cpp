@@ -77,8 +77,14 @@ std::map<std::uint32_t, std::uint32_t> firmwareWords()
 TEST(FirmwareFile, ReadsEveryWordOfTheLayout)
 {
     const auto words = firmwareWords();
+    // Written here, and by another program with 16 bytes a record.
+    QFile other(QStringLiteral(QUARVEL_TEST_DATA "/firmware/test_layout.hex"));
+    ASSERT_TRUE(other.open(QIODevice::ReadOnly));
+    const FirmwareFileResult fromOther = FirmwareImageFromIntelHex(other.readAll());
     const FirmwareFileResult read = FirmwareImageFromIntelHex(hexFile(words));
     ASSERT_TRUE(read.image) << read.problem.toStdString();
+    ASSERT_TRUE(fromOther.image) << fromOther.problem.toStdString();
+    EXPECT_EQ(*fromOther.image, *read.image);
     const FirmwareImage& image = *read.image;
     EXPECT_EQ(image.pages[0].address, 0x000u);
     EXPECT_EQ(image.pages[8].address, 0x800u);
