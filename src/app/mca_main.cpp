@@ -8,6 +8,7 @@
 #include "app/file_commands.h"
 #include "app/glyphs.h"
 #include "app/export_controller.h"
+#include "app/firmware_update_controller.h"
 #include "app/zoom_controller.h"
 #include "base/clock.h"
 #include "base/prompts.h"
@@ -86,6 +87,8 @@ void TForm1::createDialogs()
     elementTable_ = std::make_unique<ElementTableController>(*this, prompts_, detectorModel);
     tools_ = std::make_unique<ChartToolsController>(*this);
     tools_->runFit = [](const std::vector<double>&, int, int) {};
+    firmwareUpdate_ =
+        std::make_unique<FirmwareUpdateController>(*connection_, clock_, prompts_, this);
 }
 
 TForm1::~TForm1()

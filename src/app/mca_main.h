@@ -32,6 +32,7 @@ class DetectorConnection;
 class ElementTableController;
 class ExportController;
 class FileCommands;
+class FirmwareUpdateController;
 class FtdiInterface;
 class Prompts;
 class SettingsStore;
@@ -170,6 +171,7 @@ public:
     CurveToolsController& curveTools() { return *curveTools_; }
     ElementTableController& elementTable() { return *elementTable_; }
     ChartToolsController& chartTools() { return *tools_; }
+    FirmwareUpdateController& firmwareUpdate() { return *firmwareUpdate_; }
     QString lastAxisDialogCaption;
     // The channel count New gives the table.
     int chosenChannelCount() const;
@@ -302,6 +304,7 @@ private:
     std::unique_ptr<CurveToolsController> curveTools_;
     std::unique_ptr<ElementTableController> elementTable_;
     std::unique_ptr<ChartToolsController> tools_;
+    std::unique_ptr<FirmwareUpdateController> firmwareUpdate_;
     QWidget* client_ = nullptr;
     QColor infoColor_ = Qt::yellow;
 };

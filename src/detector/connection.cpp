@@ -4,6 +4,7 @@
 #include "base/prompts.h"
 #include "detector/link_messages.h"
 #include "detector/protocol.h"
+#include "detector/simulator_driver.h"
 
 namespace quarvel {
 
@@ -135,9 +136,22 @@ bool DetectorConnection::connectDevice(const QByteArray& description)
     if (firmwareVersion_ != CarriedFirmwareVersion) {
         const QString text = firmwareVersion_ < CarriedFirmwareVersion ? olderFirmwareQuestion()
                                                                        : newerFirmwareQuestion();
-        if (prompts_.question(text, InfoTitle) == Answer::Yes && runFirmwareUpdateDialog()) {
-            firmwareVersion_ = CarriedFirmwareVersion;
-            versionKnown_ = true;
+        if (prompts_.question(text, InfoTitle) == Answer::Yes) {
+            switch (offerFirmwareUpdate(description)) {
+            case FirmwareUpdateOutcome::Written:
+                firmwareVersion_ = CarriedFirmwareVersion;
+                versionKnown_ = true;
+                break;
+            case FirmwareUpdateOutcome::Failed:
+                // Whatever the detector now holds cannot be trusted to run:
+                // it is not started, and the next tick asks again.
+                firmwareVersion_ = 0;
+                versionKnown_ = false;
+                prompts_.message(updateFailedMessage(), InfoTitle);
+                return false;
+            case FirmwareUpdateOutcome::Cancelled:
+                break;
+            }
         }
     }
 
@@ -149,11 +163,29 @@ bool DetectorConnection::connectDevice(const QByteArray& description)
     return true;
 }
 
-bool DetectorConnection::runFirmwareUpdateDialog()
+QString DetectorConnection::updateFailedMessage()
+{
+    return QStringLiteral("The firmware update failed!\r"
+                          "The detector needs a new firmware update before it can measure.\r"
+                          "Quarvel offers the update again when it connects to the detector.");
+}
+
+FirmwareUpdateOutcome DetectorConnection::offerFirmwareUpdate(const QByteArray& description)
 {
     if (!firmwareUpdateDialog_)
-        return false; // as if the dialog had been cancelled
-    return firmwareUpdateDialog_(deviceHandle_);
+        return FirmwareUpdateOutcome::Cancelled;
+    // The program carries no firmware of its own. The simulated detector takes
+    // the test image; a real one gets only the firmware file installed for it.
+    if (description == SimulatorDriver::Description)
+        return firmwareUpdateDialog_(deviceHandle_, TestFirmwareImage());
+    if (!firmwareFolders_)
+        firmwareFolders_ = DefaultFirmwareFolders();
+    const InstalledFirmware installed = LoadInstalledFirmware(*firmwareFolders_);
+    if (!installed.image) {
+        prompts_.message(installed.problem, InfoTitle);
+        return FirmwareUpdateOutcome::Cancelled;
+    }
+    return firmwareUpdateDialog_(deviceHandle_, *installed.image);
 }
 
 void DetectorConnection::setConnected(bool connected)

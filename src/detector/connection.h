@@ -1,11 +1,14 @@
 #pragma once
 
 #include "detector/ftdi_interface.h"
+#include "detector/program_flash.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 namespace quarvel {
 
@@ -43,13 +46,20 @@ public:
     {
         connectionChanged_ = std::move(handler);
     }
-    // Shows the firmware update dialog modally for the open device; returns
-    // true when it closed with OK. Until the window installs the dialog, a Yes
-    // to the update question acts as if the dialog had been cancelled.
-    void setFirmwareUpdateDialog(std::function<bool(FtHandle)> dialog)
+    // Shows the firmware update dialog modally for the open device and the
+    // image to write. Until the window installs the dialog, a Yes to the
+    // update question acts as if the dialog had been cancelled.
+    using FirmwareUpdateDialog =
+        std::function<FirmwareUpdateOutcome(FtHandle, const FirmwareImage&)>;
+    void setFirmwareUpdateDialog(FirmwareUpdateDialog dialog)
     {
         firmwareUpdateDialog_ = std::move(dialog);
     }
+    // Where the firmware file for a real detector is looked for; without a
+    // call, DefaultFirmwareFolders().
+    void setFirmwareFolders(QStringList folders) { firmwareFolders_ = std::move(folders); }
+
+    static QString updateFailedMessage();
 
     // Shutdown: ResetDetector while connected ("Error 12" when the write fails)
     // and close the device. detectorConnected stays as it was; the link watch
@@ -64,14 +74,15 @@ private:
     void discover();
     void watchLink();
     bool connectDevice(const QByteArray& description);
-    bool runFirmwareUpdateDialog();
+    FirmwareUpdateOutcome offerFirmwareUpdate(const QByteArray& description);
     void setConnected(bool connected);
 
     FtdiInterface& driver_;
     Clock& clock_;
     Prompts& prompts_;
     std::function<void(bool)> connectionChanged_;
-    std::function<bool(FtHandle)> firmwareUpdateDialog_;
+    FirmwareUpdateDialog firmwareUpdateDialog_;
+    std::optional<QStringList> firmwareFolders_;
 
     bool detectorConnected_ = false;
     std::int32_t firmwareVersion_ = 0;

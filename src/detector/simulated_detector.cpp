@@ -338,9 +338,14 @@ void SimulatedDetector::handleByte(char c)
     }
     case 'E':
         stopStreaming();
+        if (flashFaults_.neverAnswer)
+            break;
         erased_ = true;
         pagesAccepted_ = 0;
         configsAccepted_ = 0;
+        pageFrames_ = 0;
+        flashPages_.clear();
+        flashConfig_.clear();
         firmwareVersion_ = 0;
         queueReply(30000, QByteArray(1, reply::EraseDone));
         break;
@@ -361,19 +366,42 @@ void SimulatedDetector::handleByte(char c)
 
 void SimulatedDetector::handleFrame()
 {
+    // Frames are always read to their end, so that their bytes are never
+    // taken for commands, but a hung controller acts on none of them.
+    if (flashFaults_.neverAnswer)
+        return;
+    const auto byteAt = [this](qsizetype i) { return static_cast<std::uint8_t>(frame_[i]); };
+    const std::uint32_t address =
+        byteAt(1) | (std::uint32_t{byteAt(2)} << 8) | (std::uint32_t{byteAt(3)} << 16);
     if (frame_[0] == cmd::WritePage) {
-        const bool good =
-            static_cast<std::uint8_t>(frame_[PageFrameSize - 1]) == PageFrameChecksum(frame_);
-        if (good && erased_)
+        const int number = pageFrames_++;
+        const bool good = byteAt(PageFrameSize - 1) == PageFrameChecksum(frame_) && erased_ &&
+                          address % 0x80 == 0 && address < ProgramMemoryEnd &&
+                          number != flashFaults_.rejectedPage;
+        if (good) {
+            FlashPage words{};
+            for (int k = 0; k < PageWords; ++k) {
+                std::uint64_t w = 0;
+                for (int b = 0; b < 5; ++b)
+                    w = (w << 8) | byteAt(5 * (k + 1) - 1 + b);
+                words[k] = w;
+            }
+            flashPages_[address] = words;
             ++pagesAccepted_;
+        }
         queueReply(8000, QByteArray(1, good ? reply::Accepted : reply::DataError));
         return;
     }
-    if (erased_ && ++configsAccepted_ == 6 && pagesAccepted_ == 20) {
-        firmwareVersion_ = UpdatedFirmwareVersion;
-        erased_ = false;
+    const bool good = erased_ && address >= ConfigFirst && address < ConfigEnd;
+    if (good) {
+        flashConfig_[address] =
+            (std::uint32_t{byteAt(4)} << 16) | (std::uint32_t{byteAt(5)} << 8) | byteAt(6);
+        if (++configsAccepted_ == 6 && pagesAccepted_ >= 20) {
+            firmwareVersion_ = UpdatedFirmwareVersion;
+            erased_ = false;
+        }
     }
-    queueReply(2000, QByteArray(1, reply::Accepted));
+    queueReply(2000, QByteArray(1, good ? reply::Accepted : reply::DataError));
 }
 
 void SimulatedDetector::setOverload(bool on)

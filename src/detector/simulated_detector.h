@@ -1,13 +1,16 @@
 #pragma once
 
+#include "detector/protocol.h"
 #include "detector/sim_random.h"
 #include "detector/sim_sources.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
 
+#include <array>
 #include <cstdint>
 #include <deque>
+#include <map>
 
 namespace quarvel {
 
@@ -20,6 +23,16 @@ struct SimulatorConfig {
     double rate = 1500.0;
     std::int32_t firmwareVersion = 3;
     std::uint64_t seed = 1;
+};
+
+// Ways the simulated detector can fail a firmware update.
+struct FlashFaults {
+    // Takes no update command and answers none, as a detector whose
+    // controller hangs.
+    bool neverAnswer = false;
+    // The page frame with this number (0 = the first after the erase) is
+    // answered "F" and not written; -1 for none.
+    int rejectedPage = -1;
 };
 
 // The detector with its USB serial chip and the host driver's receive queue, in
@@ -47,6 +60,10 @@ public:
     static constexpr char LowVoltageStatus = 0x3F;
     // The version the device reports after a complete firmware update.
     static constexpr std::int32_t UpdatedFirmwareVersion = 3;
+    // Program memory ends here: pages at or above it are refused.
+    static constexpr std::uint32_t ProgramMemoryEnd = 0x8000;
+    static constexpr std::uint32_t ConfigFirst = 0xF80000;
+    static constexpr std::uint32_t ConfigEnd = 0xF80010;
     static constexpr double MinRate = 0.01;
     static constexpr double MaxRate = 1e7;
 
@@ -65,6 +82,13 @@ public:
     void setSilent(bool on);
     // Everything as after plugging the device in: idle, queues empty.
     void powerUp();
+    void setFlashFaults(FlashFaults faults) { flashFaults_ = faults; }
+
+    // What the firmware update wrote since the last erase: page address to its
+    // 64 words, configuration address to its value.
+    using FlashPage = std::array<std::uint64_t, PageWords>;
+    const std::map<std::uint32_t, FlashPage>& flashPages() const { return flashPages_; }
+    const std::map<std::uint32_t, std::uint32_t>& flashConfig() const { return flashConfig_; }
 
     Mode mode() const { return mode_; }
     std::int32_t firmwareVersion() const { return firmwareVersion_; }
@@ -122,6 +146,10 @@ private:
     bool erased_ = false;
     int pagesAccepted_ = 0;
     int configsAccepted_ = 0;
+    int pageFrames_ = 0;
+    FlashFaults flashFaults_;
+    std::map<std::uint32_t, FlashPage> flashPages_;
+    std::map<std::uint32_t, std::uint32_t> flashConfig_;
 
     // stream generation
     double nextArrivalUs_ = 0; // the next photon the detector can take

@@ -63,9 +63,9 @@ TEST(Connection, VersionDecision)
     for (const Case& c : cases) {
         Rig rig(c.version);
         int dialogs = 0;
-        rig.connection.setFirmwareUpdateDialog([&](FtHandle) {
+        rig.connection.setFirmwareUpdateDialog([&](FtHandle, const FirmwareImage&) {
             ++dialogs;
-            return c.dialogOk;
+            return c.dialogOk ? FirmwareUpdateOutcome::Written : FirmwareUpdateOutcome::Cancelled;
         });
         rig.prompts.answer(c.answer);
         rig.tick();

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "detector/firmware_image.h"
+#include "detector/ftdi_interface.h"
+
+#include <functional>
+
+namespace quarvel {
+
+class Clock;
+class Prompts;
+
+// How an offer of the firmware update ended.
+enum class FirmwareUpdateOutcome {
+    Cancelled, // nothing was sent
+    Written,   // every command was accepted
+    Failed,    // the detector's program memory may be erased or half written
+};
+
+// Steps of the progress bar: the erase, each page, each configuration word.
+inline constexpr int FlashProgressSteps = 1 + FirmwarePageCount + FirmwareConfigCount;
+
+struct FlashReport {
+    bool erased = false;
+    int pagesAccepted = 0;
+    int configsAccepted = 0;
+    int progress = 0;
+
+    bool complete() const
+    {
+        return erased && pagesAccepted == FirmwarePageCount &&
+               configsAccepted == FirmwareConfigCount;
+    }
+};
+
+// The update sequence: erase, the 20 pages, the 6 configuration words, each
+// waiting up to a second for its reply on `clock`. Link errors are shown
+// through `prompts` as they happen; `onProgress` gets the bar's new value
+// after every accepted step.
+FlashReport Program_Flash(FtdiInterface& driver, FtHandle handle, Clock& clock, Prompts& prompts,
+                          const FirmwareImage& image, const std::function<void(int)>& onProgress);
+
+} // namespace quarvel
