@@ -28,7 +28,9 @@ class CurveStore;
 class DetectorConnection;
 class FileCommands;
 class FtdiInterface;
+class LongTermSeriesController;
 class Prompts;
+class PulseViewController;
 class SettingsStore;
 class TFormAxis;
 class TFormE_Cal;
@@ -161,6 +163,8 @@ public:
     void openAxisDialog(bool bottom);
     ZoomController& zoomControl() { return *zoom_; }
     CalibrationController& calibrationControl() { return *calibrationControl_; }
+    PulseViewController& pulseView() { return *pulseView_; }
+    LongTermSeriesController& longTerm() { return *longTerm_; }
     QString lastAxisDialogCaption;
     // The channel count New gives the table.
     int chosenChannelCount() const;
@@ -288,6 +292,8 @@ private:
     std::unique_ptr<FileCommands> fileCommands_;
     std::unique_ptr<ZoomController> zoom_;
     std::unique_ptr<CalibrationController> calibrationControl_;
+    std::unique_ptr<PulseViewController> pulseView_;
+    std::unique_ptr<LongTermSeriesController> longTerm_;
     QWidget* client_ = nullptr;
     QColor infoColor_ = Qt::yellow;
 };
