@@ -32,9 +32,13 @@ PulseViewController::PulseViewController(TForm1& form, Clock& clock) : form_(for
 
 void PulseViewController::sbOscilloscopeClick()
 {
-    if (!form_.toolsIdle) {
-        if (form_.spectrumView)
+    // The menu item reaches here while no measurement runs, when the buttons
+    // are disabled; there are no traces to show then.
+    if (!form_.toolsIdle || !form_.measuring()) {
+        if (form_.spectrumView) {
             form_.sbSpectrum->setChecked(true);
+            form_.mnSpectrum->setChecked(true);
+        }
         return;
     }
     if (!form_.sbOscilloscope->isChecked() || !form_.spectrumView)
@@ -45,8 +49,10 @@ void PulseViewController::sbOscilloscopeClick()
 void PulseViewController::sbSpectrumClick()
 {
     if (!form_.toolsIdle) {
-        if (!form_.spectrumView)
+        if (!form_.spectrumView) {
             form_.sbOscilloscope->setChecked(true);
+            form_.mnOsc->setChecked(true);
+        }
         return;
     }
     if (!form_.sbSpectrum->isChecked() || form_.spectrumView)

@@ -188,6 +188,10 @@ TEST_F(PulseView, StoppingOrLosingTheLinkReturnsToTheSpectrum)
     EXPECT_TRUE(form.spectrumView);
     EXPECT_EQ(chart().yAxis->label(), QStringLiteral("Counts"));
     EXPECT_FALSE(form.sbOscilloscope->isEnabled());
+    form.mnOscClick();
+    EXPECT_TRUE(form.spectrumView) << "no pulses without a measurement";
+    EXPECT_TRUE(form.mnSpectrum->isChecked());
+    EXPECT_TRUE(form.sbSpectrum->isChecked());
 
     form.mnStartClick();
     ASSERT_TRUE(form.measuring());
@@ -205,9 +209,10 @@ TEST_F(PulseView, StoppingOrLosingTheLinkReturnsToTheSpectrum)
 TEST_F(PulseView, ABusyChartToolKeepsTheView)
 {
     form.toolsIdle = false;
-    showPulses();
+    form.mnOscClick();
     EXPECT_TRUE(form.spectrumView);
     EXPECT_TRUE(form.sbSpectrum->isChecked());
+    EXPECT_TRUE(form.mnSpectrum->isChecked());
     EXPECT_EQ(trace(), nullptr);
     form.toolsIdle = true;
     showPulses();
