@@ -2,6 +2,8 @@
 // acquisition. The counting itself is done by Acquisition.
 #include "app/mca_main.h"
 
+#include "app/long_term_controller.h"
+#include "app/pulse_view_controller.h"
 #include "base/prompts.h"
 #include "detector/acquisition.h"
 #include "detector/connection.h"
@@ -94,10 +96,7 @@ void TForm1::startMeasurement()
 
 void TForm1::stopMeasurement()
 {
-    if (!spectrumView) {
-        sbSpectrum->setChecked(true);
-        sbSpectrumClick();
-    }
+    pulseView_->returnToSpectrumView();
     EndMeasurement();
     sbStart->setIcon(startGlyphs[0]);
 }
@@ -157,8 +156,22 @@ void TForm1::tmUpdateTimer()
     Acquisition& acq = *acquisition_;
     const int interval = tmUpdate.interval();
 
-    const Acquisition::Poll poll = acq.readAndSort(
-        connection_->driver(), connection_->deviceHandle(), settings_->EfficiencyCorr);
+    const auto animateStart = [this] {
+        if (sbStart->isChecked())
+            sbStart->setIcon(startGlyphs[static_cast<std::size_t>(glyphPhase % 8)]);
+        glyphPhase = glyphPhase >= 255 ? 0 : glyphPhase + 1;
+    };
+
+    Acquisition::Poll poll;
+    if (spectrumView) {
+        poll = acq.readAndSort(connection_->driver(), connection_->deviceHandle(),
+                               settings_->EfficiencyCorr);
+    } else if (pulseView_->tmUpdateTimer()) {
+        animateStart();
+        return;
+    } else {
+        poll.linkLost = true;
+    }
     if (poll.linkLost) {
         // Ended directly: the button's handler ignores presses while a chart
         // tool waits for clicks, and a lost link must end the measurement
@@ -215,11 +228,10 @@ void TForm1::tmUpdateTimer()
             FormProp->eTFull->setText(QString::number(acq.elapsedSec));
         }
         Chart1->repaintChart();
+        longTerm_->measurementCompleted();
     }
 
-    if (sbStart->isChecked())
-        sbStart->setIcon(startGlyphs[static_cast<std::size_t>(glyphPhase % 8)]);
-    glyphPhase = glyphPhase >= 255 ? 0 : glyphPhase + 1;
+    animateStart();
 }
 
 void TForm1::sbResetSpectrumClick()

@@ -1,8 +1,8 @@
 // The window's zoom, axis and representation handlers hand their work to the
 // zoom and calibration controllers.
 #include "app/calibration_controller.h"
-#include "app/element_table_controller.h"
 #include "app/chart_tools_controller.h"
+#include "app/element_table_controller.h"
 #include "app/mca_main.h"
 #include "app/zoom_controller.h"
 

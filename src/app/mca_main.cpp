@@ -2,13 +2,15 @@
 
 #include "analysis/calibration.h"
 #include "app/calibration_controller.h"
+#include "app/chart_tools_controller.h"
 #include "app/curve_tools_controller.h"
 #include "app/element_table_controller.h"
-#include "app/chart_tools_controller.h"
-#include "app/file_commands.h"
-#include "app/glyphs.h"
 #include "app/export_controller.h"
+#include "app/file_commands.h"
 #include "app/firmware_update_controller.h"
+#include "app/glyphs.h"
+#include "app/long_term_controller.h"
+#include "app/pulse_view_controller.h"
 #include "app/zoom_controller.h"
 #include "base/clock.h"
 #include "base/prompts.h"
@@ -69,6 +71,8 @@ TForm1::TForm1(MainWindowDeps deps, QWidget* parent)
     FormCreate();
     createDialogs();
     curveTools_ = std::make_unique<CurveToolsController>(*this, prompts_);
+    pulseView_ = std::make_unique<PulseViewController>(*this, clock_);
+    longTerm_ = std::make_unique<LongTermSeriesController>(*this, clock_);
 }
 
 void TForm1::createDialogs()
@@ -640,20 +644,25 @@ void TForm1::mnMesParamClick()
 }
 
 void TForm1::mnStartAutoClick()
-{ /* long-term series: not built yet */
+{
+    longTerm_->mnStartAutoClick();
 }
 void TForm1::mnStopAutoClick()
-{ /* long-term series: not built yet */
+{
+    longTerm_->mnStopAutoClick();
 }
 
 void TForm1::sbSpectrumClick()
-{ /* pulse view: not built yet */
+{
+    pulseView_->sbSpectrumClick();
 }
 void TForm1::sbOscilloscopeClick()
-{ /* pulse view: not built yet */
+{
+    pulseView_->sbOscilloscopeClick();
 }
 void TForm1::sbFreezeClick()
-{ /* pulse view: not built yet */
+{
+    pulseView_->sbFreezeClick();
 }
 
 // ---------------------------------------------------------------- Tools
@@ -765,7 +774,8 @@ void TForm1::tmDrawTimer()
     Chart1->tmDrawTimer();
 }
 void TForm1::tmAutoTimer()
-{ /* long-term series: not built yet */
+{
+    longTerm_->tmAutoTimer();
 }
 
 void TForm1::tmCursorCoordTimer()

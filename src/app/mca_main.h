@@ -34,7 +34,9 @@ class ExportController;
 class FileCommands;
 class FirmwareUpdateController;
 class FtdiInterface;
+class LongTermSeriesController;
 class Prompts;
+class PulseViewController;
 class SettingsStore;
 class TFormAxis;
 class TFormE_Cal;
@@ -172,6 +174,8 @@ public:
     ElementTableController& elementTable() { return *elementTable_; }
     ChartToolsController& chartTools() { return *tools_; }
     FirmwareUpdateController& firmwareUpdate() { return *firmwareUpdate_; }
+    PulseViewController& pulseView() { return *pulseView_; }
+    LongTermSeriesController& longTerm() { return *longTerm_; }
     QString lastAxisDialogCaption;
     // The channel count New gives the table.
     int chosenChannelCount() const;
@@ -305,6 +309,8 @@ private:
     std::unique_ptr<ElementTableController> elementTable_;
     std::unique_ptr<ChartToolsController> tools_;
     std::unique_ptr<FirmwareUpdateController> firmwareUpdate_;
+    std::unique_ptr<PulseViewController> pulseView_;
+    std::unique_ptr<LongTermSeriesController> longTerm_;
     QWidget* client_ = nullptr;
     QColor infoColor_ = Qt::yellow;
 };

@@ -134,6 +134,11 @@ bool Acquisition::advanceTime()
     return every <= 0 || elapsedSec % every == 0;
 }
 
+void Acquisition::restartPollSpan()
+{
+    lastPollTick_ = clock_.tickCount();
+}
+
 QString Acquisition::finishPoll(const QString& curveName, int preset, const SortTally& tally)
 {
     totalDeadTime += tally.tickDeadTime;

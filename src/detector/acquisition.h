@@ -60,6 +60,9 @@ public:
     // the chart is due for a repaint; a redraw interval of 0 or less repaints
     // on every poll.
     bool advanceTime();
+    // The next advanceTime counts from now: time that passed while the
+    // spectrum was not counted is not measured time.
+    void restartPollSpan();
     // Milliseconds the last advanceTime covered.
     std::uint32_t pollSpanMs() const { return pollSpanMs_; }
     // Adds the poll's dead time and gives the status line; the rate and the

@@ -40,7 +40,9 @@ constexpr int PreTriggerSamples = 40;
 constexpr double SampleUs = 2.3;
 constexpr double RiseUs = 1.0;
 constexpr double DecayUs = 60.0;
-constexpr double TraceNoise = 10.0;
+// Electronic noise sits on every sample: a trace is as noisy as the line
+// widths of the spectrum say, in the amplitude units of its samples.
+constexpr double TraceNoise = SimDetectorModel::NoiseKeV * SimDetectorModel::AmplitudePerKeV;
 
 double pulseShape(double dtUs)
 {

@@ -187,9 +187,15 @@ void ChartView::applyStyle(QCPGraph* graph, const Curve& curve) const
     } else {
         graph->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssNone));
     }
-    QCPAxis* valueAxis = curve.onHiddenAxis ? yAxis2 : yAxis;
+    // Parked curves leave the visible axes, so that what spans the data of an
+    // axis sees only the series drawn there.
+    QCPAxis* keyAxis = curvesParked_ ? xAxis2 : xAxis;
+    if (graph->keyAxis() != keyAxis)
+        graph->setKeyAxis(keyAxis);
+    QCPAxis* valueAxis = curve.onHiddenAxis || curvesParked_ ? yAxis2 : yAxis;
     if (graph->valueAxis() != valueAxis)
         graph->setValueAxis(valueAxis);
+    graph->setVisible(!curvesParked_);
     graph->setName(curve.title);
 }
 
@@ -340,6 +346,13 @@ void ChartView::setView(ChartViewKind view)
 {
     view_ = view;
     applyViewLooks();
+    updateMargins();
+}
+
+void ChartView::setCurvesParked(bool parked)
+{
+    curvesParked_ = parked;
+    syncCurves();
 }
 
 void ChartView::setEnergyRepresentation(bool calAsE)
@@ -386,7 +399,8 @@ void ChartView::applyViewLooks()
 void ChartView::updateMargins()
 {
     const ChartMargins m = chartMargins(height());
-    plotLayout()->setMargins(QMargins(0, m.top, 0, 0));
+    const int right = view_ == ChartViewKind::Pulse ? 4 : 0;
+    plotLayout()->setMargins(QMargins(0, m.top, right, 0));
     legendColumn_->setMargins(QMargins(6, std::max(0, m.legendTop - m.top), 4, 0));
 }
 

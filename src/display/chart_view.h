@@ -74,6 +74,10 @@ public:
     // View-dependent looks: titles, grid and legend.
     void setView(ChartViewKind view);
     ChartViewKind view() const { return view_; }
+    // Takes every curve off the visible axes and out of sight (the pulse
+    // view), or puts them back as the store describes them.
+    void setCurvesParked(bool parked);
+    bool curvesParked() const { return curvesParked_; }
     void setEnergyRepresentation(bool calAsE);
     // The "Show Grid" setting; the pulse view always shows the grid.
     void setGrid(bool on);
@@ -192,6 +196,7 @@ private:
     bool calAsE_ = false;
     bool grid_ = false;
     bool leftLog_ = false;
+    bool curvesParked_ = false;
     bool panning_ = false;
     bool panArmed_ = false;
     QPoint panStart_;

@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace quarvel {
 namespace {
@@ -413,6 +415,39 @@ TEST(SimulatedDetector, PulseModeAndBack)
     for (const QByteArray& r : b.records(b.run(1000)))
         spectrum += r.size() == SpectrumRecordSize;
     EXPECT_GT(spectrum, 200);
+}
+
+// The noise on a trace is the electronic noise of the detector: 60 eV on the
+// energy scale that the pulse heights themselves give. Most Fe-55 traces are
+// Mn K-alpha pulses (5.895 keV), so their median height fixes mV per keV.
+TEST(SimulatedDetector, TraceNoiseMatchesTheEnergyResolution)
+{
+    Bench b;
+    b.send(cmd::StartDetector);
+    b.run(500);
+    b.send(cmd::SelectPulseMode);
+    b.run(300);
+    std::vector<double> peaks;
+    double sumSq = 0;
+    int samples = 0;
+    for (const QByteArray& r : b.records(b.run(6000))) {
+        std::array<double, PulseSamples> mv{};
+        if (!DecodePulseRecord(r, mv))
+            continue;
+        peaks.push_back(*std::max_element(mv.begin(), mv.end()));
+        // Well before the trigger, which lies 40 samples into the trace.
+        for (int i = 0; i < 36; ++i) {
+            sumSq += mv[static_cast<std::size_t>(i)] * mv[static_cast<std::size_t>(i)];
+            ++samples;
+        }
+    }
+    ASSERT_GT(peaks.size(), 150u);
+    std::nth_element(peaks.begin(), peaks.begin() + static_cast<long>(peaks.size() / 2),
+                     peaks.end());
+    const double mvPerKeV = peaks[peaks.size() / 2] / 5.895;
+    const double expected = 0.060 * mvPerKeV;
+    const double measured = std::sqrt(sumSq / samples);
+    EXPECT_NEAR(measured, expected, 0.06 * expected) << "mV per keV " << mvPerKeV;
 }
 
 TEST(SimulatedDetector, SwitchesAndReset)

@@ -1,0 +1,75 @@
+#include "detector/long_term_series.h"
+
+#include "base/clock.h"
+
+namespace quarvel {
+
+LongTermSeries::Fields LongTermSeries::ReadFields(const QString& periodText,
+                                                  const QString& countText)
+{
+    Fields f;
+    bool ok = false;
+    const int period = periodText.trimmed().toInt(&ok);
+    if (ok) {
+        f.periodSec = period;
+    } else {
+        f.periodSec = DefaultPeriodSec;
+        f.periodShown = QString::number(DefaultPeriodSec);
+    }
+    const int count = countText.trimmed().toInt(&ok);
+    if (!ok) {
+        f.count = DefaultCount;
+        f.countShown = QString::number(DefaultCount);
+    } else if (count > MaxMeasurements) {
+        f.count = MaxMeasurements;
+        f.countShown = QString::number(MaxMeasurements);
+    } else {
+        f.count = count;
+    }
+    return f;
+}
+
+LongTermSeries::LongTermSeries(Clock& clock) : clock_(clock)
+{
+}
+
+void LongTermSeries::start(int periodSec, int count)
+{
+    periodSec_ = periodSec;
+    count_ = count;
+    running_ = true;
+    startTick_ = clock_.tickCount();
+    done_ = 0;
+}
+
+LongTermSeries::AfterMeasurement LongTermSeries::measurementCompleted()
+{
+    if (!running_)
+        return AfterMeasurement::NotRunning;
+    ++done_;
+    if (done_ < count_)
+        return AfterMeasurement::Pause;
+    running_ = false;
+    return AfterMeasurement::Finished;
+}
+
+LongTermSeries::PauseTick LongTermSeries::tick() const
+{
+    // Measured from the start of the series rather than compared with an
+    // absolute tick, so that a wrap of the tick count during the series
+    // does not start the next measurement early or hold it back.
+    const std::int64_t dueMs = std::int64_t(done_) * periodSec_ * 1000;
+    const std::int64_t elapsedMs = clock_.since(startTick_);
+    PauseTick t;
+    if (elapsedMs >= dueMs) {
+        t.startNext = true;
+        return t;
+    }
+    t.status = QStringLiteral("Automatic long-term measurement: PAUSE. ") +
+               QString::number((dueMs - elapsedMs) / 1000) +
+               QStringLiteral(" s till next measurements. ") + QString::number(count_ - done_) +
+               QStringLiteral(" measurements remained.");
+    return t;
+}
+
+} // namespace quarvel
