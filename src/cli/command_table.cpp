@@ -7,11 +7,12 @@ Command captureCommand();
 Command histogramCommand();
 Command infoCommand();
 Command convertCommand();
+Command fitCommand();
 
 std::vector<Command> commands()
 {
-    return {simulateCommand(), captureCommand(), histogramCommand(), infoCommand(),
-            convertCommand()};
+    return {simulateCommand(), captureCommand(), histogramCommand(),
+            infoCommand(),     convertCommand(), fitCommand()};
 }
 
 } // namespace quarvel::cli

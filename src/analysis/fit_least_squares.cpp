@@ -1,0 +1,236 @@
+#include "analysis/fit_least_squares.h"
+
+#include <gsl/gsl_blas.h>
+#include <gsl/gsl_errno.h>
+#include <gsl/gsl_matrix.h>
+#include <gsl/gsl_multifit_nlinear.h>
+#include <gsl/gsl_vector.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+namespace quarvel {
+
+namespace {
+
+// Residual of a point where a line has no positive width: large enough that
+// the trust region rejects the step, small enough that its square stays finite.
+constexpr double NoWidthResidual = 1e100;
+
+struct Layout {
+    int n = 0;
+    bool widthFree = false; // Sigma and Fano shape the model only when there are peaks
+    bool freeFano = false;
+
+    int amplitude(int i) const { return i; }
+    int position(int i) const { return n + i; }
+    int sigma() const { return 2 * n; }
+    int baseline() const { return widthFree ? 2 * n + 1 : 0; }
+    int fano() const { return 2 * n + 2; }
+    int count() const { return widthFree ? 2 * n + 2 + (freeFano ? 1 : 0) : 1; }
+};
+
+struct Data {
+    const LeastSquaresProblem* problem;
+    Layout layout;
+};
+
+void unpack(const gsl_vector* x, const Layout& l, const LeastSquaresProblem& p,
+            std::vector<Peak>& peaks, DetectorModel& model)
+{
+    peaks.resize(static_cast<std::size_t>(l.n));
+    model = p.model;
+    for (int i = 0; i < l.n; ++i) {
+        peaks[static_cast<std::size_t>(i)].amplitude = gsl_vector_get(x, l.amplitude(i));
+        peaks[static_cast<std::size_t>(i)].position = gsl_vector_get(x, l.position(i));
+    }
+    model.B = gsl_vector_get(x, l.baseline());
+    if (l.widthFree)
+        model.Sigma = gsl_vector_get(x, l.sigma());
+    if (l.freeFano)
+        model.Fano = gsl_vector_get(x, l.fano());
+}
+
+int residuals(const gsl_vector* x, void* params, gsl_vector* f)
+{
+    const auto& d = *static_cast<const Data*>(params);
+    const LeastSquaresProblem& p = *d.problem;
+    std::vector<Peak> peaks;
+    DetectorModel model;
+    unpack(x, d.layout, p, peaks, model);
+    for (const Peak& peak : peaks) {
+        if (!(LineVariance(model, peak.position) > 0)) {
+            gsl_vector_set_all(f, NoWidthResidual);
+            return GSL_SUCCESS;
+        }
+    }
+    for (int j = p.first; j <= p.last; ++j) {
+        double m = model.B;
+        for (const Peak& peak : peaks) {
+            const double v = LineVariance(model, peak.position);
+            const double dx = j - peak.position;
+            m += peak.amplitude * std::exp(-dx * dx / (2.0 * v));
+        }
+        gsl_vector_set(f, static_cast<std::size_t>(j - p.first),
+                       m - p.y[static_cast<std::size_t>(j)]);
+    }
+    return GSL_SUCCESS;
+}
+
+int jacobian(const gsl_vector* x, void* params, gsl_matrix* jac)
+{
+    const auto& d = *static_cast<const Data*>(params);
+    const LeastSquaresProblem& p = *d.problem;
+    const Layout& l = d.layout;
+    std::vector<Peak> peaks;
+    DetectorModel model;
+    unpack(x, l, p, peaks, model);
+    gsl_matrix_set_zero(jac);
+    // dv/dμ and dv/dFano of the line variance v = Sigma² + Fano·ε·(Offset/Slope + μ)/Slope.
+    const double dvdPosition = model.Fano * PairEnergyKeV / model.Slope;
+    for (int j = p.first; j <= p.last; ++j) {
+        const auto row = static_cast<std::size_t>(j - p.first);
+        gsl_matrix_set(jac, row, l.baseline(), 1.0);
+        double dSigma = 0.0;
+        double dFano = 0.0;
+        for (int i = 0; i < l.n; ++i) {
+            const Peak& peak = peaks[static_cast<std::size_t>(i)];
+            const double v = LineVariance(model, peak.position);
+            if (!(v > 0))
+                continue;
+            const double dx = j - peak.position;
+            const double g = std::exp(-dx * dx / (2.0 * v));
+            const double t = peak.amplitude * g;
+            const double dmdv = t * dx * dx / (2.0 * v * v);
+            gsl_matrix_set(jac, row, l.amplitude(i), g);
+            gsl_matrix_set(jac, row, l.position(i), t * dx / v + dmdv * dvdPosition);
+            dSigma += dmdv * 2.0 * model.Sigma;
+            dFano +=
+                dmdv * PairEnergyKeV * (model.Offset / model.Slope + peak.position) / model.Slope;
+        }
+        if (l.widthFree)
+            gsl_matrix_set(jac, row, l.sigma(), dSigma);
+        if (l.freeFano)
+            gsl_matrix_set(jac, row, l.fano(), dFano);
+    }
+    return GSL_SUCCESS;
+}
+
+struct WorkspaceFree {
+    void operator()(gsl_multifit_nlinear_workspace* w) const { gsl_multifit_nlinear_free(w); }
+};
+struct VectorFree {
+    void operator()(gsl_vector* v) const { gsl_vector_free(v); }
+};
+struct MatrixFree {
+    void operator()(gsl_matrix* m) const { gsl_matrix_free(m); }
+};
+
+} // namespace
+
+LeastSquaresResult FitLeastSquares(const LeastSquaresProblem& p)
+{
+    // GSL's default handler aborts the program; statuses are checked here instead.
+    gsl_set_error_handler_off();
+
+    LeastSquaresResult result;
+    result.peaks = p.peaks;
+    result.model = p.model;
+
+    Layout layout;
+    layout.n = static_cast<int>(p.peaks.size());
+    layout.widthFree = layout.n > 0;
+    layout.freeFano = layout.widthFree && p.freeFano;
+    result.sigmaFree = layout.widthFree;
+    const int points = p.last - p.first + 1;
+    const int parameters = layout.count();
+    if (points <= parameters || p.first < 0 || p.last >= static_cast<int>(p.y.size())) {
+        result.status = LeastSquaresResult::Status::TooFewPoints;
+        return result;
+    }
+    const auto nData = static_cast<std::size_t>(points);
+    const auto nPar = static_cast<std::size_t>(parameters);
+
+    Data data{&p, layout};
+    std::unique_ptr<gsl_vector, VectorFree> x(gsl_vector_alloc(nPar));
+    std::unique_ptr<gsl_vector, VectorFree> weights(gsl_vector_alloc(nData));
+    for (int i = 0; i < layout.n; ++i) {
+        gsl_vector_set(x.get(), layout.amplitude(i),
+                       p.peaks[static_cast<std::size_t>(i)].amplitude);
+        gsl_vector_set(x.get(), layout.position(i), p.peaks[static_cast<std::size_t>(i)].position);
+    }
+    gsl_vector_set(x.get(), layout.baseline(), p.model.B);
+    if (layout.widthFree)
+        gsl_vector_set(x.get(), layout.sigma(), p.model.Sigma);
+    if (layout.freeFano)
+        gsl_vector_set(x.get(), layout.fano(), p.model.Fano);
+    for (int j = p.first; j <= p.last; ++j)
+        gsl_vector_set(weights.get(), static_cast<std::size_t>(j - p.first),
+                       1.0 / std::max(p.y[static_cast<std::size_t>(j)], 1.0));
+
+    gsl_multifit_nlinear_fdf fdf{};
+    fdf.f = residuals;
+    fdf.df = jacobian;
+    fdf.fvv = nullptr;
+    fdf.n = nData;
+    fdf.p = nPar;
+    fdf.params = &data;
+    const gsl_multifit_nlinear_parameters settings = gsl_multifit_nlinear_default_parameters();
+    std::unique_ptr<gsl_multifit_nlinear_workspace, WorkspaceFree> w(
+        gsl_multifit_nlinear_alloc(gsl_multifit_nlinear_trust, &settings, nData, nPar));
+    if (!w || gsl_multifit_nlinear_winit(x.get(), weights.get(), &fdf, w.get()) != GSL_SUCCESS)
+        return result;
+
+    constexpr double xtol = 1e-10;
+    constexpr double gtol = 1e-10;
+    bool converged = false;
+    for (int iter = 1; iter <= p.maxIterations && !converged; ++iter) {
+        result.iterations = iter;
+        const int status = gsl_multifit_nlinear_iterate(w.get());
+        if (status == GSL_ENOPROG && iter == 1)
+            break;
+        if (status != GSL_SUCCESS && status != GSL_ENOPROG)
+            break;
+        int info = 0;
+        converged = gsl_multifit_nlinear_test(xtol, gtol, 0.0, &info, w.get()) == GSL_SUCCESS;
+        if (!converged && p.timeUp && p.timeUp())
+            break;
+    }
+    unpack(gsl_multifit_nlinear_position(w.get()), layout, p, result.peaks, result.model);
+    if (!converged)
+        return result;
+
+    const gsl_vector* f = gsl_multifit_nlinear_residual(w.get());
+    double chi2 = 0.0;
+    gsl_blas_ddot(f, f, &chi2);
+    result.chi2PerDof = chi2 / static_cast<double>(points - parameters);
+
+    std::unique_ptr<gsl_matrix, MatrixFree> covar(gsl_matrix_alloc(nPar, nPar));
+    gsl_multifit_nlinear_covar(gsl_multifit_nlinear_jac(w.get()), 1e-10, covar.get());
+    std::vector<double> errors(nPar);
+    for (std::size_t k = 0; k < nPar; ++k) {
+        const double c = gsl_matrix_get(covar.get(), k, k);
+        if (!(c > 0) || !std::isfinite(c) || !std::isfinite(result.chi2PerDof)) {
+            result.status = LeastSquaresResult::Status::Singular;
+            return result;
+        }
+        errors[k] = std::sqrt(c * result.chi2PerDof);
+    }
+    for (int i = 0; i < layout.n; ++i) {
+        result.amplitudeErrors.push_back(errors[static_cast<std::size_t>(layout.amplitude(i))]);
+        result.positionErrors.push_back(errors[static_cast<std::size_t>(layout.position(i))]);
+    }
+    result.baselineError = errors[static_cast<std::size_t>(layout.baseline())];
+    if (layout.widthFree) {
+        result.sigmaError = errors[static_cast<std::size_t>(layout.sigma())];
+        // The model holds Sigma squared; either sign is the same fit.
+        result.model.Sigma = std::fabs(result.model.Sigma);
+    }
+    if (layout.freeFano)
+        result.fanoError = errors[static_cast<std::size_t>(layout.fano())];
+    result.status = LeastSquaresResult::Status::Converged;
+    return result;
+}
+
+} // namespace quarvel
