@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 
 namespace quarvel {
@@ -18,6 +19,9 @@ namespace {
 // the trust region rejects the step, small enough that its square stays finite.
 constexpr double NoWidthResidual = 1e100;
 
+// The noise enters the model as its variance Sigma², and that is what is
+// fitted: as Sigma itself its derivative vanishes at Sigma = 0, where lines
+// close together (whose widths cannot tell noise from Fano statistics) drive it.
 struct Layout {
     int n = 0;
     bool widthFree = false; // Sigma and Fano shape the model only when there are peaks
@@ -36,9 +40,23 @@ struct Data {
     Layout layout;
 };
 
-void unpack(const gsl_vector* x, const Layout& l, const LeastSquaresProblem& p,
-            std::vector<Peak>& peaks, DetectorModel& model)
+struct Unpacked {
+    std::vector<Peak> peaks;
+    DetectorModel model;
+    double noiseVariance = 0.0;
+
+    double variance(double position) const
+    {
+        return noiseVariance +
+               model.Fano * PairEnergyKeV * (model.Offset / model.Slope + position) / model.Slope;
+    }
+};
+
+Unpacked unpack(const gsl_vector* x, const Layout& l, const LeastSquaresProblem& p)
 {
+    Unpacked u;
+    std::vector<Peak>& peaks = u.peaks;
+    DetectorModel& model = u.model;
     peaks.resize(static_cast<std::size_t>(l.n));
     model = p.model;
     for (int i = 0; i < l.n; ++i) {
@@ -46,29 +64,29 @@ void unpack(const gsl_vector* x, const Layout& l, const LeastSquaresProblem& p,
         peaks[static_cast<std::size_t>(i)].position = gsl_vector_get(x, l.position(i));
     }
     model.B = gsl_vector_get(x, l.baseline());
-    if (l.widthFree)
-        model.Sigma = gsl_vector_get(x, l.sigma());
+    u.noiseVariance = l.widthFree ? gsl_vector_get(x, l.sigma()) : p.model.Sigma * p.model.Sigma;
     if (l.freeFano)
         model.Fano = gsl_vector_get(x, l.fano());
+    model.Sigma = std::sqrt(std::max(u.noiseVariance, 0.0));
+    return u;
 }
 
 int residuals(const gsl_vector* x, void* params, gsl_vector* f)
 {
     const auto& d = *static_cast<const Data*>(params);
     const LeastSquaresProblem& p = *d.problem;
-    std::vector<Peak> peaks;
-    DetectorModel model;
-    unpack(x, d.layout, p, peaks, model);
-    for (const Peak& peak : peaks) {
-        if (!(LineVariance(model, peak.position) > 0)) {
+    const Unpacked u = unpack(x, d.layout, p);
+    const DetectorModel& model = u.model;
+    for (const Peak& peak : u.peaks) {
+        if (!(u.variance(peak.position) > 0)) {
             gsl_vector_set_all(f, NoWidthResidual);
             return GSL_SUCCESS;
         }
     }
     for (int j = p.first; j <= p.last; ++j) {
         double m = model.B;
-        for (const Peak& peak : peaks) {
-            const double v = LineVariance(model, peak.position);
+        for (const Peak& peak : u.peaks) {
+            const double v = u.variance(peak.position);
             const double dx = j - peak.position;
             m += peak.amplitude * std::exp(-dx * dx / (2.0 * v));
         }
@@ -83,9 +101,8 @@ int jacobian(const gsl_vector* x, void* params, gsl_matrix* jac)
     const auto& d = *static_cast<const Data*>(params);
     const LeastSquaresProblem& p = *d.problem;
     const Layout& l = d.layout;
-    std::vector<Peak> peaks;
-    DetectorModel model;
-    unpack(x, l, p, peaks, model);
+    const Unpacked u = unpack(x, l, p);
+    const DetectorModel& model = u.model;
     gsl_matrix_set_zero(jac);
     // dv/dμ and dv/dFano of the line variance v = Sigma² + Fano·ε·(Offset/Slope + μ)/Slope.
     const double dvdPosition = model.Fano * PairEnergyKeV / model.Slope;
@@ -95,8 +112,8 @@ int jacobian(const gsl_vector* x, void* params, gsl_matrix* jac)
         double dSigma = 0.0;
         double dFano = 0.0;
         for (int i = 0; i < l.n; ++i) {
-            const Peak& peak = peaks[static_cast<std::size_t>(i)];
-            const double v = LineVariance(model, peak.position);
+            const Peak& peak = u.peaks[static_cast<std::size_t>(i)];
+            const double v = u.variance(peak.position);
             if (!(v > 0))
                 continue;
             const double dx = j - peak.position;
@@ -105,7 +122,7 @@ int jacobian(const gsl_vector* x, void* params, gsl_matrix* jac)
             const double dmdv = t * dx * dx / (2.0 * v * v);
             gsl_matrix_set(jac, row, l.amplitude(i), g);
             gsl_matrix_set(jac, row, l.position(i), t * dx / v + dmdv * dvdPosition);
-            dSigma += dmdv * 2.0 * model.Sigma;
+            dSigma += dmdv;
             dFano +=
                 dmdv * PairEnergyKeV * (model.Offset / model.Slope + peak.position) / model.Slope;
         }
@@ -115,6 +132,33 @@ int jacobian(const gsl_vector* x, void* params, gsl_matrix* jac)
             gsl_matrix_set(jac, row, l.fano(), dFano);
     }
     return GSL_SUCCESS;
+}
+
+// A local method needs a start width near the truth, which the step search's
+// fixed start is not for lines closer than it. Takes the narrowest half width
+// at half height around the start positions, above the lower end of the interval.
+double startNoiseVariance(const LeastSquaresProblem& p, double fano)
+{
+    const auto at = [&](int j) { return p.y[static_cast<std::size_t>(j)]; };
+    const double floor = std::min(at(p.first), at(p.last));
+    double narrowest = std::numeric_limits<double>::infinity();
+    Unpacked u;
+    u.model = p.model;
+    u.model.Fano = fano;
+    for (const Peak& peak : p.peaks) {
+        const int c = std::clamp(static_cast<int>(std::lround(peak.position)), p.first, p.last);
+        const double half = (at(c) + floor) / 2.0;
+        int left = c;
+        while (left > p.first && at(left) > half)
+            --left;
+        int right = c;
+        while (right < p.last && at(right) > half)
+            ++right;
+        // The side away from a neighbouring line is the truer one.
+        const double sigma = std::max(0.5, std::min(c - left, right - c) / 1.1774);
+        narrowest = std::min(narrowest, sigma * sigma - u.variance(peak.position));
+    }
+    return std::isfinite(narrowest) ? narrowest : p.model.Sigma * p.model.Sigma;
 }
 
 struct WorkspaceFree {
@@ -162,7 +206,8 @@ LeastSquaresResult FitLeastSquares(const LeastSquaresProblem& p)
     }
     gsl_vector_set(x.get(), layout.baseline(), p.model.B);
     if (layout.widthFree)
-        gsl_vector_set(x.get(), layout.sigma(), p.model.Sigma);
+        gsl_vector_set(x.get(), layout.sigma(),
+                       startNoiseVariance(p, layout.freeFano ? p.model.Fano : 0.0));
     if (layout.freeFano)
         gsl_vector_set(x.get(), layout.fano(), p.model.Fano);
     for (int j = p.first; j <= p.last; ++j)
@@ -197,7 +242,9 @@ LeastSquaresResult FitLeastSquares(const LeastSquaresProblem& p)
         if (!converged && p.timeUp && p.timeUp())
             break;
     }
-    unpack(gsl_multifit_nlinear_position(w.get()), layout, p, result.peaks, result.model);
+    const Unpacked end = unpack(gsl_multifit_nlinear_position(w.get()), layout, p);
+    result.peaks = end.peaks;
+    result.model = end.model;
     if (!converged)
         return result;
 
@@ -223,9 +270,13 @@ LeastSquaresResult FitLeastSquares(const LeastSquaresProblem& p)
     }
     result.baselineError = errors[static_cast<std::size_t>(layout.baseline())];
     if (layout.widthFree) {
-        result.sigmaError = errors[static_cast<std::size_t>(layout.sigma())];
-        // The model holds Sigma squared; either sign is the same fit.
-        result.model.Sigma = std::fabs(result.model.Sigma);
+        // The uncertainty of the variance carried over to Sigma; near zero,
+        // where that grows without bound, the square root of the variance's own.
+        const double varianceError = errors[static_cast<std::size_t>(layout.sigma())];
+        const double sigma = result.model.Sigma;
+        result.sigmaError = std::sqrt(varianceError);
+        if (sigma > 0)
+            result.sigmaError = std::min(result.sigmaError, varianceError / (2.0 * sigma));
     }
     if (layout.freeFano)
         result.fanoError = errors[static_cast<std::size_t>(layout.fano())];
