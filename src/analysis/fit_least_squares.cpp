@@ -7,6 +7,7 @@
 #include <gsl/gsl_vector.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -40,8 +41,13 @@ struct Data {
     Layout layout;
 };
 
+// Peaks are held in place: the residuals and the Jacobian unpack them at every step.
+constexpr int MaxPeaks = 20;
+
 struct Unpacked {
-    std::vector<Peak> peaks;
+    std::array<Peak, MaxPeaks> storage{};
+    int n = 0;
+    std::span<const Peak> peaks() const { return {storage.data(), static_cast<std::size_t>(n)}; }
     DetectorModel model;
     double noiseVariance = 0.0;
 
@@ -55,9 +61,9 @@ struct Unpacked {
 Unpacked unpack(const gsl_vector* x, const Layout& l, const LeastSquaresProblem& p)
 {
     Unpacked u;
-    std::vector<Peak>& peaks = u.peaks;
+    u.n = l.n;
+    std::array<Peak, MaxPeaks>& peaks = u.storage;
     DetectorModel& model = u.model;
-    peaks.resize(static_cast<std::size_t>(l.n));
     model = p.model;
     for (int i = 0; i < l.n; ++i) {
         peaks[static_cast<std::size_t>(i)].amplitude = gsl_vector_get(x, l.amplitude(i));
@@ -71,24 +77,47 @@ Unpacked unpack(const gsl_vector* x, const Layout& l, const LeastSquaresProblem&
     return u;
 }
 
+// Per line: the amplitude, the position, 1/v and dv/dFano, computed once per
+// evaluation rather than once per point.
+struct LineTerms {
+    double amplitude;
+    double position;
+    double inverseVariance;
+    double dvdFano;
+};
+
+// False when a line has no positive width.
+bool lineTerms(const Unpacked& u, std::array<LineTerms, MaxPeaks>& terms)
+{
+    const DetectorModel& m = u.model;
+    for (int i = 0; i < u.n; ++i) {
+        const Peak& peak = u.storage[static_cast<std::size_t>(i)];
+        const double v = u.variance(peak.position);
+        if (!(v > 0))
+            return false;
+        terms[static_cast<std::size_t>(i)] = {peak.amplitude, peak.position, 1.0 / v,
+                                              PairEnergyKeV * (m.Offset / m.Slope + peak.position) /
+                                                  m.Slope};
+    }
+    return true;
+}
+
 int residuals(const gsl_vector* x, void* params, gsl_vector* f)
 {
     const auto& d = *static_cast<const Data*>(params);
     const LeastSquaresProblem& p = *d.problem;
     const Unpacked u = unpack(x, d.layout, p);
-    const DetectorModel& model = u.model;
-    for (const Peak& peak : u.peaks) {
-        if (!(u.variance(peak.position) > 0)) {
-            gsl_vector_set_all(f, NoWidthResidual);
-            return GSL_SUCCESS;
-        }
+    std::array<LineTerms, MaxPeaks> terms;
+    if (!lineTerms(u, terms)) {
+        gsl_vector_set_all(f, NoWidthResidual);
+        return GSL_SUCCESS;
     }
     for (int j = p.first; j <= p.last; ++j) {
-        double m = model.B;
-        for (const Peak& peak : u.peaks) {
-            const double v = u.variance(peak.position);
-            const double dx = j - peak.position;
-            m += peak.amplitude * std::exp(-dx * dx / (2.0 * v));
+        double m = u.model.B;
+        for (int i = 0; i < u.n; ++i) {
+            const LineTerms& t = terms[static_cast<std::size_t>(i)];
+            const double dx = j - t.position;
+            m += t.amplitude * std::exp(-0.5 * dx * dx * t.inverseVariance);
         }
         gsl_vector_set(f, static_cast<std::size_t>(j - p.first),
                        m - p.y[static_cast<std::size_t>(j)]);
@@ -102,34 +131,32 @@ int jacobian(const gsl_vector* x, void* params, gsl_matrix* jac)
     const LeastSquaresProblem& p = *d.problem;
     const Layout& l = d.layout;
     const Unpacked u = unpack(x, l, p);
-    const DetectorModel& model = u.model;
     gsl_matrix_set_zero(jac);
-    // dv/dμ and dv/dFano of the line variance v = Sigma² + Fano·ε·(Offset/Slope + μ)/Slope.
-    const double dvdPosition = model.Fano * PairEnergyKeV / model.Slope;
+    std::array<LineTerms, MaxPeaks> terms;
+    if (!lineTerms(u, terms))
+        return GSL_SUCCESS; // never asked for: such a step is never accepted
+    // dv/dμ of the line variance v = Sigma² + Fano·ε·(Offset/Slope + μ)/Slope.
+    const double dvdPosition = u.model.Fano * PairEnergyKeV / u.model.Slope;
     for (int j = p.first; j <= p.last; ++j) {
-        const auto row = static_cast<std::size_t>(j - p.first);
-        gsl_matrix_set(jac, row, l.baseline(), 1.0);
+        double* row = gsl_matrix_ptr(jac, static_cast<std::size_t>(j - p.first), 0);
+        row[l.baseline()] = 1.0;
         double dSigma = 0.0;
         double dFano = 0.0;
         for (int i = 0; i < l.n; ++i) {
-            const Peak& peak = u.peaks[static_cast<std::size_t>(i)];
-            const double v = u.variance(peak.position);
-            if (!(v > 0))
-                continue;
-            const double dx = j - peak.position;
-            const double g = std::exp(-dx * dx / (2.0 * v));
-            const double t = peak.amplitude * g;
-            const double dmdv = t * dx * dx / (2.0 * v * v);
-            gsl_matrix_set(jac, row, l.amplitude(i), g);
-            gsl_matrix_set(jac, row, l.position(i), t * dx / v + dmdv * dvdPosition);
+            const LineTerms& t = terms[static_cast<std::size_t>(i)];
+            const double dx = j - t.position;
+            const double g = std::exp(-0.5 * dx * dx * t.inverseVariance);
+            const double a = t.amplitude * g;
+            const double dmdv = 0.5 * a * dx * dx * t.inverseVariance * t.inverseVariance;
+            row[l.amplitude(i)] = g;
+            row[l.position(i)] = a * dx * t.inverseVariance + dmdv * dvdPosition;
             dSigma += dmdv;
-            dFano +=
-                dmdv * PairEnergyKeV * (model.Offset / model.Slope + peak.position) / model.Slope;
+            dFano += dmdv * t.dvdFano;
         }
         if (l.widthFree)
-            gsl_matrix_set(jac, row, l.sigma(), dSigma);
+            row[l.sigma()] = dSigma;
         if (l.freeFano)
-            gsl_matrix_set(jac, row, l.fano(), dFano);
+            row[l.fano()] = dFano;
     }
     return GSL_SUCCESS;
 }
@@ -187,6 +214,8 @@ LeastSquaresResult FitLeastSquares(const LeastSquaresProblem& p)
     layout.widthFree = layout.n > 0;
     layout.freeFano = layout.widthFree && p.freeFano;
     result.sigmaFree = layout.widthFree;
+    if (layout.n > MaxPeaks)
+        return result;
     const int points = p.last - p.first + 1;
     const int parameters = layout.count();
     if (points <= parameters || p.first < 0 || p.last >= static_cast<int>(p.y.size())) {
@@ -221,7 +250,9 @@ LeastSquaresResult FitLeastSquares(const LeastSquaresProblem& p)
     fdf.n = nData;
     fdf.p = nPar;
     fdf.params = &data;
-    const gsl_multifit_nlinear_parameters settings = gsl_multifit_nlinear_default_parameters();
+    gsl_multifit_nlinear_parameters settings = gsl_multifit_nlinear_default_parameters();
+    // A few parameters against many points: the normal equations are small and well scaled.
+    settings.solver = gsl_multifit_nlinear_solver_cholesky;
     std::unique_ptr<gsl_multifit_nlinear_workspace, WorkspaceFree> w(
         gsl_multifit_nlinear_alloc(gsl_multifit_nlinear_trust, &settings, nData, nPar));
     if (!w || gsl_multifit_nlinear_winit(x.get(), weights.get(), &fdf, w.get()) != GSL_SUCCESS)
@@ -243,7 +274,7 @@ LeastSquaresResult FitLeastSquares(const LeastSquaresProblem& p)
             break;
     }
     const Unpacked end = unpack(gsl_multifit_nlinear_position(w.get()), layout, p);
-    result.peaks = end.peaks;
+    result.peaks.assign(end.peaks().begin(), end.peaks().end());
     result.model = end.model;
     if (!converged)
         return result;
