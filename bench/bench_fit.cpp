@@ -127,7 +127,7 @@ void BM_StepSearchIron55(benchmark::State& state)
 {
     fitThroughEngine(state, FitAlgorithm::StepSearch);
 }
-BENCHMARK(BM_StepSearchIron55)->Arg(1)->Arg(5)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StepSearchIron55)->Arg(5)->Iterations(20)->Unit(benchmark::kMillisecond);
 
 void BM_LeastSquaresIron55(benchmark::State& state)
 {
