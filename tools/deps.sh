@@ -8,6 +8,7 @@ packages=(
   libqcustomplot-dev libqcustomplot2.1-qt6
   qt6-serialport-dev libftdi1-dev libuemf-dev qt6-svg-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  libgsl-dev
   fonts-liberation2 clang libclang-rt-14-dev
   llvm-14 # llvm-symbolizer: file and line in sanitizer reports
   xvfb xauth

@@ -17,6 +17,9 @@ double FitModel(double x, std::span<const Peak> peaks, const DetectorModel& mode
     long double sum = model.B;
     for (const Peak& p : peaks) {
         const long double variance = LineVariance(model, p.position);
+        // A line without positive width has no shape; the fit steps away from it.
+        if (!(variance > 0))
+            continue;
         const long double d = x - p.position;
         sum += p.amplitude * std::exp(-d * d / (2.0L * variance));
     }

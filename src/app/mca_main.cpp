@@ -1,6 +1,7 @@
 #include "app/mca_main.h"
 
 #include "analysis/calibration.h"
+#include "analysis/mca_fit.h"
 #include "app/calibration_controller.h"
 #include "app/chart_tools_controller.h"
 #include "app/curve_tools_controller.h"
@@ -90,7 +91,11 @@ void TForm1::createDialogs()
     createZoomAndCalibration();
     elementTable_ = std::make_unique<ElementTableController>(*this, prompts_, detectorModel);
     tools_ = std::make_unique<ChartToolsController>(*this);
-    tools_->runFit = [](const std::vector<double>&, int, int) {};
+    tools_->runFit = [this](const std::vector<double>& positions, int first, int last) {
+        FitEngine engine(*store_, *calibration_, *settings_, detectorModel, clock_, prompts_);
+        engine.GaussFit({positions, first, last});
+        Chart1->repaintChart();
+    };
     firmwareUpdate_ =
         std::make_unique<FirmwareUpdateController>(*connection_, clock_, prompts_, this);
 }
@@ -323,6 +328,11 @@ void TForm1::applySession()
     Chart1->setEnergyRepresentation(calibration_->calAsE);
     sbE->setChecked(calibration_->calAsE);
     sbN->setChecked(!calibration_->calAsE);
+    // The noise model of the last session's fit serves the element preview
+    // until the next fit; its baseline belongs to that fit alone.
+    detectorModel.Sigma = s.Sigma;
+    detectorModel.Fano = s.Fano;
+    detectorModel.B = 0.0;
     Chart1->repaintChart();
 }
 

@@ -8,11 +8,12 @@ Command histogramCommand();
 Command infoCommand();
 Command convertCommand();
 Command elementsCommand();
+Command fitCommand();
 
 std::vector<Command> commands()
 {
-    return {simulateCommand(), captureCommand(), histogramCommand(),
-            infoCommand(),     convertCommand(), elementsCommand()};
+    return {simulateCommand(), captureCommand(),  histogramCommand(), infoCommand(),
+            convertCommand(),  elementsCommand(), fitCommand()};
 }
 
 } // namespace quarvel::cli

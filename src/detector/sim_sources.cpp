@@ -1,7 +1,7 @@
 #include "detector/sim_sources.h"
 
 #include "analysis/detector_response.h"
-#include "detector/kbeta_ratio.h"
+#include "analysis/kbeta_ratio.h"
 
 #include <algorithm>
 #include <cmath>

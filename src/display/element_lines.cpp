@@ -1,7 +1,7 @@
 #include "display/element_lines.h"
 
 #include "base/number_format.h"
-#include "detector/kbeta_ratio.h"
+#include "analysis/kbeta_ratio.h"
 
 #include <algorithm>
 #include <cmath>

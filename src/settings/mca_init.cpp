@@ -174,6 +174,9 @@ void LoadDialogSettings(const IniDocument& ini, Settings& s, int& chanNum)
     s.PreviewInterval = readInt(ini, Fit, QStringLiteral("PreviewInterval"), d.PreviewInterval);
     s.ShowGauss = readBool(ini, Fit, QStringLiteral("ShowGauss"), d.ShowGauss);
     s.SaveGauss = readBool(ini, Fit, QStringLiteral("SaveGauss"), d.SaveGauss);
+    const int method = readInt(ini, Fit, QStringLiteral("FitMethod"), int(d.FitMethod));
+    s.FitMethod = method == int(FitAlgorithm::LeastSquares) ? FitAlgorithm::LeastSquares
+                                                            : FitAlgorithm::StepSearch;
 }
 
 IniDocument WriteSettings(IniDocument ini, const Settings& s, int chanNum,
@@ -214,6 +217,7 @@ IniDocument WriteSettings(IniDocument ini, const Settings& s, int chanNum,
     i(Fit, "PreviewInterval", s.PreviewInterval);
     b(Fit, "ShowGauss", s.ShowGauss);
     b(Fit, "SaveGauss", s.SaveGauss);
+    i(Fit, "FitMethod", int(s.FitMethod));
 
     f(Calibration, "n1", cal.n1);
     f(Calibration, "n2", cal.n2);

@@ -5,6 +5,7 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -108,6 +109,8 @@ void TFormSet::buildControls()
     ePreviewInterval = numberField(fit);
     cbShowGauss = new QCheckBox(QStringLiteral("Show components of the fit curve"), fit);
     cbSaveGauss = new QCheckBox(QStringLiteral("Save components of the fit curve"), fit);
+    cbFitMethod = new QComboBox(fit);
+    cbFitMethod->addItems(SettingsDialogModel::FitMethodItems);
     auto* fLayout = new QVBoxLayout(fit);
     fLayout->addLayout(
         row({eMaxFitT, new QLabel(QStringLiteral("seconds: Max calculation time "), fit)}));
@@ -115,6 +118,7 @@ void TFormSet::buildControls()
         row({cbShowPreview, ePreviewInterval, new QLabel(QStringLiteral("iterations"), fit)}));
     fLayout->addWidget(cbShowGauss);
     fLayout->addWidget(cbSaveGauss);
+    fLayout->addLayout(row({new QLabel(QStringLiteral("Fit method"), fit), cbFitMethod}));
     fLayout->addStretch();
 
     PageControl1->addTab(measurement, QStringLiteral("Measurement"));
@@ -179,6 +183,9 @@ void TFormSet::connectControls()
                 [this, field](const QString& text) { model_.setText(field, text); });
     }
 
+    connect(cbFitMethod, &QComboBox::currentIndexChanged, this,
+            [this](int index) { model_.chooseFitMethodItem(index); });
+
     connect(rgChanNum, &QButtonGroup::idClicked, this,
             [this](int id) { model_.chooseChannelItem(id); });
 
@@ -201,6 +208,8 @@ void TFormSet::showModel()
         if (fields_[f]->text() != text)
             fields_[f]->setText(text);
     }
+    if (cbFitMethod->currentIndex() != model_.fitMethodItem())
+        cbFitMethod->setCurrentIndex(model_.fitMethodItem());
     if (QAbstractButton* b = rgChanNum->button(model_.channelItem()))
         b->setChecked(true);
     chbAutoClick();

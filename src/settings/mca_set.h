@@ -9,6 +9,7 @@
 
 class QButtonGroup;
 class QCheckBox;
+class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -77,6 +78,7 @@ public:
     QLineEdit* ePreviewInterval = nullptr;
     QCheckBox* cbShowGauss = nullptr;
     QCheckBox* cbSaveGauss = nullptr;
+    QComboBox* cbFitMethod = nullptr;
     QPushButton* btOK = nullptr;
     QPushButton* b_SaveDefault = nullptr;
     QPushButton* b_loadDefault = nullptr;

@@ -2,6 +2,10 @@
 
 namespace quarvel {
 
+// How a fit finds its parameters: the coordinate-wise step search, or weighted
+// nonlinear least squares, which also gives their uncertainties.
+enum class FitAlgorithm { StepSearch = 0, LeastSquares = 1 };
+
 // The values the settings files carry, named by their keys, with the defaults
 // a missing file or key gives. The calibration lives in EnergyCalibration and
 // the channel count in the curve store; this struct holds the rest.
@@ -32,6 +36,7 @@ struct Settings {
     int PreviewInterval = 10;
     bool ShowGauss = true;
     bool SaveGauss = false;
+    FitAlgorithm FitMethod = FitAlgorithm::StepSearch;
 
     // [Axes]
     double Xmin = 0.0;

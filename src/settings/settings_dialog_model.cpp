@@ -52,6 +52,17 @@ void SettingsDialogModel::setOption(bool Settings::*value, bool on)
     settings_.*value = on;
 }
 
+int SettingsDialogModel::fitMethodItem() const
+{
+    return static_cast<int>(settings_.FitMethod);
+}
+
+void SettingsDialogModel::chooseFitMethodItem(int index)
+{
+    settings_.FitMethod = index == int(FitAlgorithm::LeastSquares) ? FitAlgorithm::LeastSquares
+                                                                   : FitAlgorithm::StepSearch;
+}
+
 bool SettingsDialogModel::seriesFieldsEnabled() const
 {
     return settings_.Auto;

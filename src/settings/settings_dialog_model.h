@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <optional>
@@ -70,6 +71,12 @@ public:
 
     bool option(bool Settings::*value) const;
     void setOption(bool Settings::*value, bool on);
+    // The fit method item: 0 step search, 1 least squares. Live, like the check boxes.
+    static inline const QStringList FitMethodItems = {QStringLiteral("Step search"),
+                                                      QStringLiteral("Least squares")};
+    int fitMethodItem() const;
+    void chooseFitMethodItem(int index);
+
     // The period and count of a long-term series are open to edits only with it on.
     bool seriesFieldsEnabled() const;
 

@@ -6,6 +6,7 @@
 #include "display/chart_view.h"
 #include "display/mca_axis.h"
 #include "settings/mca_set.h"
+#include "settings/settings.h"
 #include "spectra/curve_store.h"
 #include "spectra/mca_prop.h"
 #include "support/scripted_prompts.h"
@@ -17,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 using namespace quarvel;
@@ -39,6 +41,7 @@ struct ToolsWindow : testing::Test {
         int last = -1;
     };
     std::vector<FitCall> fits;
+    std::function<void(const std::vector<double>&, int, int)> windowFit;
 
     ToolsWindow()
     {
@@ -65,6 +68,7 @@ struct ToolsWindow : testing::Test {
         form.Chart1->xAxis->setRange(0, 33);
         form.Chart1->yAxis->setRange(0, 120);
         form.Chart1->repaintNow();
+        windowFit = form.chartTools().runFit;
         form.chartTools().runFit = [this](const std::vector<double>& peaks, int first, int last) {
             // the text is on screen while the fit runs
             EXPECT_EQ(form.statusText(0), QStringLiteral("Performing iterations."));
@@ -289,3 +293,31 @@ TEST_F(ToolsWindow, TheLeftButtonNeverPansTheRightButtonDoes)
 }
 
 } // namespace
+
+// The tool hands its clicks to the fit engine the window owns: the clicked
+// peak comes back as a fit curve through the counts.
+TEST_F(ToolsWindow, TheFitToolFitsThroughTheWindowsEngine)
+{
+    form.chartTools().runFit = windowFit;
+    for (const FitAlgorithm method : {FitAlgorithm::StepSearch, FitAlgorithm::LeastSquares}) {
+        SCOPED_TRACE(static_cast<int>(method));
+        form.settings().FitMethod = method;
+        const int fitsBefore = form.store().fitCounter;
+        form.mnGaussFitClick();
+        click(Qt::LeftButton, at(10.0));
+        click(Qt::RightButton, at(10.0));
+        click(Qt::LeftButton, at(6.0));
+        click(Qt::LeftButton, at(16.0));
+        ASSERT_EQ(form.store().fitCounter, fitsBefore + 1);
+        int index = -1;
+        for (int i = 0; i < form.store().count(); ++i)
+            if (form.store().title(i) == QStringLiteral("Fit%1").arg(fitsBefore + 1))
+                index = i;
+        ASSERT_GE(index, 0);
+        const Curve& fit = form.store().curve(index);
+        EXPECT_NEAR(fit.y[10], 100.0, 10.0);
+        EXPECT_NEAR(fit.y[7], 10.0, 5.0);
+        EXPECT_TRUE(form.settings().NoiseCalibrated);
+        EXPECT_TRUE(form.toolsIdle);
+    }
+}

@@ -1,6 +1,6 @@
 #include "display/element_lines.h"
 
-#include "detector/kbeta_ratio.h"
+#include "analysis/kbeta_ratio.h"
 
 #include <QStringList>
 

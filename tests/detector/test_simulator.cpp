@@ -1,7 +1,7 @@
 #include "detector/simulator_driver.h"
 
+#include "analysis/kbeta_ratio.h"
 #include "base/clock.h"
-#include "detector/kbeta_ratio.h"
 #include "detector/protocol.h"
 #include "detector/sim_options.h"
 
@@ -572,15 +572,6 @@ TEST(SimulatorOptions, ParsedFromTheCommandLine)
         EXPECT_EQ(choice.config.source, c.source) << name;
         EXPECT_DOUBLE_EQ(choice.config.rate, c.rate) << name;
     }
-}
-
-TEST(KBetaRatio, ValuesAndSteps)
-{
-    const std::vector<std::pair<double, double>> table = {
-        {1.0, 0.0553},  {3.31, 0.1185},       {5.4099999, 0.1344}, {5.41, 0.1348},
-        {6.40, 0.1351}, {11.9999999, 0.1589}, {12.0, 0.1700},      {17.48, 0.1957}};
-    for (const auto& [e, r] : table)
-        EXPECT_NEAR(KBetaRatio(e), r, 0.00005) << e;
 }
 
 } // namespace

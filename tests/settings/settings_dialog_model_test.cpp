@@ -92,6 +92,21 @@ TEST_F(SettingsModel, CreationReadsTheDialogPartOfTheLastSession)
     EXPECT_EQ(model.text(Model::TFullDefField), QStringLiteral("300"));
 }
 
+TEST_F(SettingsModel, FitMethodIsLiveAndAnUnknownChoiceIsTheStepSearch)
+{
+    EXPECT_EQ(Model::FitMethodItems, (QStringList{"Step search", "Least squares"}));
+    EXPECT_EQ(model.fitMethodItem(), 0);
+    model.chooseFitMethodItem(1);
+    EXPECT_EQ(settings.FitMethod, FitAlgorithm::LeastSquares);
+    EXPECT_EQ(model.fitMethodItem(), 1);
+    model.chooseFitMethodItem(7);
+    EXPECT_EQ(settings.FitMethod, FitAlgorithm::StepSearch);
+
+    writeFile(files.lastSessionPath(), "[Fit]\nFitMethod=1\n");
+    model.create();
+    EXPECT_EQ(model.fitMethodItem(), 1);
+}
+
 TEST_F(SettingsModel, CloseReplacesWhatIsNoIntegerByItsDefault)
 {
     struct Case {

@@ -48,6 +48,7 @@ Loaded unlikely()
     v.s.PreviewInterval = 3;
     v.s.ShowGauss = false;
     v.s.SaveGauss = true;
+    v.s.FitMethod = FitAlgorithm::LeastSquares;
     v.s.Xmin = 1.25;
     v.s.Xmax = 2047.5;
     v.s.Ymin = 1;
@@ -97,6 +98,7 @@ void expectSame(const Loaded& a, const Loaded& b)
     EXPECT_EQ(x.PreviewInterval, y.PreviewInterval);
     EXPECT_EQ(x.ShowGauss, y.ShowGauss);
     EXPECT_EQ(x.SaveGauss, y.SaveGauss);
+    EXPECT_EQ(x.FitMethod, y.FitMethod);
     expectClose(x.Xmin, y.Xmin);
     expectClose(x.Xmax, y.Xmax);
     expectClose(x.Ymin, y.Ymin);
@@ -163,7 +165,7 @@ TEST(SettingsStore, FileIsWrittenInTheDocumentedOrder)
                                "TFull_Default=300\nAuto=0\nPeriod_Auto=600\nN_auto=1\n"
                                "[MCA]\nmcaChanNum=1024\n[Graph]\nGrid=0\nStairs=0\n"
                                "RedrawInterval=1\n[Fit]\nMaxFitT=5\nShowPreview=0\n"
-                               "PreviewInterval=10\nShowGauss=1\nSaveGauss=0\n"
+                               "PreviewInterval=10\nShowGauss=1\nSaveGauss=0\nFitMethod=0\n"
                                "[Calibration]\nn1=1\nn2=1024\nE1=0\nE2=64\nCalAsE=1\n"
                                "[Axes]\nXmin=0\nXmax=64\nYmin=0\nYmax=1000\nlog=0\n"
                                "[Noise]\nNoiseCalibrated=0\nSigma=0,25\nFano=0,113\n"));

@@ -1,4 +1,4 @@
-#include "detector/kbeta_ratio.h"
+#include "analysis/kbeta_ratio.h"
 
 namespace quarvel {
 

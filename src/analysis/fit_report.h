@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QLocale>
+#include <QString>
+
+namespace quarvel {
+
+struct FitOutcome;
+struct FittedPeak;
+struct FittedValue;
+
+// The texts a fit writes into its curves' comments. Values with an
+// uncertainty are written "value±error", both in the value's format.
+QString FitComment(const QString& sourceTitle, const QString& fitTitle, const FitOutcome& outcome,
+                   const QLocale& locale = QLocale());
+QString GaussComment(int peakNumber, const FittedPeak& peak, const FittedValue& baseline,
+                     const QLocale& locale = QLocale());
+
+} // namespace quarvel
