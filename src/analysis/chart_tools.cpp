@@ -37,26 +37,17 @@ double clickedPointIndex(int x, int channelZeroPixel, double pixelsPerChannel, i
     return std::min(p, last);
 }
 
-double intervalIntegral(std::span<const double> x, std::span<const double> y, int first, int second)
+double intervalIntegral(std::span<const double> y, int first, int second)
 {
-    const int n = static_cast<int>(std::min(x.size(), y.size()));
+    const int n = static_cast<int>(y.size());
     if (n == 0)
         return 0.0;
     first = std::clamp(first, 0, n - 1);
     second = std::clamp(second, 0, n - 1);
-    const int lo = std::min(first, second);
-    const int hi = std::max(first, second);
     const double y0 = y[static_cast<std::size_t>(first)];
-    auto at = [](std::span<const double> v, int i) { return v[static_cast<std::size_t>(i)]; };
     double sum = 0.0;
-    for (int j = lo; j <= hi; ++j) {
-        double width = 1.0;
-        if (j > 0)
-            width = at(x, j) - at(x, j - 1);
-        else if (n > 1)
-            width = at(x, 1) - at(x, 0);
-        sum += (at(y, j) - y0) * width;
-    }
+    for (int j = std::min(first, second); j <= std::max(first, second); ++j)
+        sum += y[static_cast<std::size_t>(j)] - y0;
     return sum;
 }
 

@@ -32,11 +32,11 @@ inline const QString SecondPointText = QStringLiteral("Click on the second point
 // curve: clicks left of it give 0, clicks right of it the last index but one.
 double clickedPointIndex(int x, int channelZeroPixel, double pixelsPerChannel, int points);
 
-// The area between the curve and the level of the count at the first click,
-// over the points between both clicks, each point as wide as the step to the
-// point before it.
-double intervalIntegral(std::span<const double> x, std::span<const double> y, int first,
-                        int second);
+// The counts above the level of the count at the first click, over the points
+// between both clicks. Each point counts once in either representation: a
+// count is a number of photons, and weighting it with the channel width in keV
+// would report a peak of 100,000 photons as some 6,000 "Counts".
+double intervalIntegral(std::span<const double> y, int first, int second);
 QString integralText(const QString& title, std::span<const double> x, int first, int second,
                      double integral, bool calAsE, const QLocale& locale = QLocale());
 

@@ -251,7 +251,7 @@ void ChartToolsController::showIntegral()
     const Curve& curve = store.curve(index);
     const int first = clicks_.intervalFirst();
     const int second = clicks_.intervalSecond();
-    const double integral = intervalIntegral(curve.x, curve.y, first, second);
+    const double integral = intervalIntegral(curve.y, first, second);
     form_.setStatusText(
         0, integralText(curve.title, curve.x, first, second, integral, form_.calibration().calAsE));
 

@@ -46,6 +46,8 @@ QLabel* warningLabel(const QString& text, QWidget* parent)
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, QColor(255, 0, 0));
     label->setPalette(palette);
+    // The dialog has a fixed width; a bold warning must wrap, not be cut off.
+    label->setWordWrap(true);
     return label;
 }
 

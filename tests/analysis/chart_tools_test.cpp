@@ -113,16 +113,16 @@ TEST(ChartToolRules, IntegralIsMeasuredFromTheCountAtTheFirstClick)
     const std::vector<double> x{1, 2, 3, 4, 5, 6, 7};
     const std::vector<double> y{10, 8, 30, 50, 20, 12, 4};
     // first click on the level of 10 counts: -2 + 20 + 40 + 10 + 2
-    EXPECT_DOUBLE_EQ(intervalIntegral(x, y, 0, 5), 70);
+    EXPECT_DOUBLE_EQ(intervalIntegral(y, 0, 5), 70);
     // clicked right to left: the count at the right end (12) is the level
-    EXPECT_DOUBLE_EQ(intervalIntegral(x, y, 5, 0), -2 - 4 + 18 + 38 + 8 + 0);
+    EXPECT_DOUBLE_EQ(intervalIntegral(y, 5, 0), -2 - 4 + 18 + 38 + 8 + 0);
     EXPECT_EQ(
         integralText(QStringLiteral("N1"), x, 5, 0, 58, false, QLocale::c()),
         QStringLiteral("Integral from N1 on Interval from Channel 1 to Channel 6 = 58 Counts"));
 
-    // energy: each point counts with its width in keV, the first with the step after it
+    // energy: a count is still a count; the channel width in keV does not weigh it
     const std::vector<double> e{0.5, 0.75, 1.0, 1.25};
-    EXPECT_NEAR(intervalIntegral(e, std::vector<double>{10, 20, 30, 10}, 0, 3), 7.5, 1e-12);
+    EXPECT_DOUBLE_EQ(intervalIntegral(std::vector<double>{10, 20, 30, 10}, 0, 3), 30);
     EXPECT_EQ(integralText(QStringLiteral("Fe"), e, 0, 3, 1234.56, true, QLocale(QLocale::German)),
               QStringLiteral("Integral from Fe on Interval from 0,50 to 1,25 keV = 1235 Counts"));
 }
