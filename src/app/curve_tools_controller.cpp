@@ -25,7 +25,9 @@ CurveToolsController::~CurveToolsController()
 
 void CurveToolsController::sbMathClick()
 {
-    if (!form_.toolsIdle || form_.store().activeCurve < 0)
+    // A new curve becomes the active one, and a running measurement counts
+    // into the active curve: its counts would land in the result.
+    if (!form_.toolsIdle || form_.store().activeCurve < 0 || form_.measuring())
         return;
     FormMath->showModal();
 }
@@ -44,7 +46,7 @@ void CurveToolsController::mnAveragingClick()
 
 void CurveToolsController::mnDetResponseClick()
 {
-    if (!form_.toolsIdle)
+    if (!form_.toolsIdle || form_.measuring())
         return;
     CurveStore& store = form_.store();
     if (CreateDetectorCurve(store, form_.calibration(), prompts_) >= 0)

@@ -185,3 +185,20 @@ TEST_F(CurveToolsWindow, DetectorCurveNeedsTheEnergyRepresentation)
     EXPECT_NEAR(store().y(1, 1), 0.776, 0.0005); // 10 keV
     EXPECT_NEAR(store().y(1, 3), 0.202, 0.0005); // 20 keV
 }
+
+// The result of a command becomes the active curve, and a running measurement
+// counts into the active curve: while it runs, the calculator and the
+// detector curve make nothing, as the calculator's button is disabled then.
+TEST_F(CurveToolsWindow, ARunningMeasurementKeepsItsCurve)
+{
+    form.calibration().calAsE = true;
+    form.tmConnectTimer();
+    form.mnStartClick();
+    ASSERT_TRUE(form.measuring());
+    const int measured = store().activeCurve;
+    form.mnMathClick();
+    form.mnDetResponseClick();
+    EXPECT_EQ(mathShown, 0);
+    EXPECT_EQ(store().count(), measured + 1);
+    EXPECT_EQ(store().activeCurve, measured);
+}
