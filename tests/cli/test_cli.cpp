@@ -1,9 +1,9 @@
-#include "cli/cli.h"
+#include "cli/cli_run.h"
 
 #include "base/clock.h"
-#include "support/scripted_prompts.h"
 #include "detector/simulator_driver.h"
 #include "detector/stream_recorder.h"
+#include "support/scripted_prompts.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -13,24 +13,6 @@
 
 namespace quarvel {
 namespace {
-
-struct CliRun {
-    int status;
-    QString out;
-    QString err;
-};
-
-CliRun runCli(const QStringList& args)
-{
-    QString out;
-    QString err;
-    QTextStream o(&out);
-    QTextStream e(&err);
-    const int status = cli::run(QStringList{"quarvel-cli"} + args, o, e);
-    o.flush();
-    e.flush();
-    return {status, out, err};
-}
 
 TEST(Cli, HelpVersionAndBadOptions)
 {
@@ -57,7 +39,7 @@ TEST(Cli, HelpVersionAndBadOptions)
         {{"capture", "--out", "x", "--seconds", "abc"}, 2, false, "--seconds"},
     };
     for (const Case& c : cases) {
-        const CliRun r = runCli(c.args);
+        const CliResult r = runCli(c.args);
         const std::string name = c.args.join(' ').toStdString();
         EXPECT_EQ(r.status, c.status) << name;
         EXPECT_TRUE((c.toStdout ? r.out : r.err).contains(QLatin1String(c.contains)))
@@ -99,7 +81,7 @@ TEST(Cli, SimulateWritesTheSameStreamForTheSameSeed)
 
 TEST(Cli, SimulateIntoAnUnwritablePlaceFails)
 {
-    const CliRun r = runCli({"simulate", "--seconds", "1", "--out", "/nonexistent-dir/x.bin"});
+    const CliResult r = runCli({"simulate", "--seconds", "1", "--out", "/nonexistent-dir/x.bin"});
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(r.err.contains("cannot write")) << r.err.toStdString();
 }

@@ -1,4 +1,4 @@
-#include "cli/cli.h"
+#include "cli/cli_run.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -10,23 +10,9 @@
 namespace quarvel {
 namespace {
 
-struct CliResult {
-    int status;
-    QString out;
-    QString err;
-};
-
 CliResult elements(const QStringList& args)
 {
-    QString out;
-    QString err;
-    QTextStream o(&out);
-    QTextStream e(&err);
-    const int status = cli::run(
-        QStringList{QStringLiteral("quarvel-cli"), QStringLiteral("elements")} + args, o, e);
-    o.flush();
-    e.flush();
-    return {status, out, err};
+    return runCli(QStringList{QStringLiteral("elements")} + args);
 }
 
 TEST(ElementsCli, JsonHoldsTheEightEnergiesAtFullPrecision)

@@ -1,4 +1,4 @@
-#include "cli/cli.h"
+#include "cli/cli_run.h"
 
 #include "analysis/calibration.h"
 #include "settings/settings.h"
@@ -19,24 +19,6 @@
 
 namespace quarvel {
 namespace {
-
-struct CliResult {
-    int status;
-    QString out;
-    QString err;
-};
-
-CliResult runCli(const QStringList& args)
-{
-    QString out;
-    QString err;
-    QTextStream o(&out);
-    QTextStream e(&err);
-    const int status = cli::run(QStringList{QStringLiteral("quarvel-cli")} + args, o, e);
-    o.flush();
-    e.flush();
-    return {status, out, err};
-}
 
 // A file of 1024 channels, channel 1 at 0 keV and 1024 at 64 keV, with curve
 // N1 holding Mn K-alpha at 5.9 keV and K-beta at 6.49 keV on a baseline of 3.

@@ -1,12 +1,12 @@
-#include "cli/cli.h"
+#include "cli/cli_run.h"
 
 #include "analysis/calibration.h"
 #include "base/clock.h"
-#include "support/scripted_prompts.h"
 #include "detector/acquisition.h"
 #include "detector/simulator_driver.h"
 #include "settings/settings.h"
 #include "spectra/curve_store.h"
+#include "support/scripted_prompts.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -21,22 +21,9 @@
 namespace quarvel {
 namespace {
 
-struct CliResult {
-    int status;
-    QString out;
-    QString err;
-};
-
 CliResult histogram(const QStringList& args)
 {
-    QString out;
-    QString err;
-    QTextStream o(&out);
-    QTextStream e(&err);
-    const int status = cli::run(QStringList{"quarvel-cli", "histogram"} + args, o, e);
-    o.flush();
-    e.flush();
-    return {status, out, err};
+    return runCli(QStringList{QStringLiteral("histogram")} + args);
 }
 
 QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes)

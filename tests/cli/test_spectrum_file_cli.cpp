@@ -1,4 +1,4 @@
-#include "cli/cli.h"
+#include "cli/cli_run.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -10,24 +10,6 @@
 
 namespace quarvel {
 namespace {
-
-struct CliResult {
-    int status;
-    QString out;
-    QString err;
-};
-
-CliResult runCli(const QStringList& args)
-{
-    QString out;
-    QString err;
-    QTextStream o(&out);
-    QTextStream e(&err);
-    const int status = cli::run(QStringList{QStringLiteral("quarvel-cli")} + args, o, e);
-    o.flush();
-    e.flush();
-    return {status, out, err};
-}
 
 // Four channels, energy representation, a measured curve and an element curve.
 const char* const SmallFile =
