@@ -4,6 +4,7 @@
 
 #include "app/long_term_controller.h"
 #include "app/pulse_view_controller.h"
+#include "base/number_format.h"
 #include "base/prompts.h"
 #include "detector/acquisition.h"
 #include "detector/connection.h"
@@ -22,14 +23,13 @@ namespace quarvel {
 
 namespace {
 
-// The number a slot holds, or `fallback` when the text is not an integer.
+// The number a slot holds, or 0 when the text is not an integer.
 int slotNumber(const CurveStore& store, int curve, int slot, bool* ok = nullptr)
 {
-    bool valid = false;
-    const int value = store.slot(curve, slot).trimmed().toInt(&valid);
+    const std::optional<int> value = integerIn(store.slot(curve, slot));
     if (ok)
-        *ok = valid;
-    return valid ? value : 0;
+        *ok = value.has_value();
+    return value.value_or(0);
 }
 
 } // namespace
@@ -200,11 +200,10 @@ void TForm1::tmUpdateTimer()
     int preset = settings_->TFull_Default;
     bool valid = false;
     if (dialogOnActive) {
-        preset = FormProp->durationText().trimmed().toInt(&valid);
-        if (!valid) {
-            preset = settings_->TFull_Default;
+        if (const std::optional<int> typed = integerIn(FormProp->durationText()))
+            preset = *typed;
+        else
             FormProp->eTFull->setText(QString::number(preset));
-        }
     } else if (active >= 0) {
         preset = slotNumber(store, active, TFull, &valid);
         if (!valid) {

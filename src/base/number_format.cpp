@@ -91,4 +91,11 @@ QString notANumberMessage(const QString& text)
     return QStringLiteral("'%1' is not a valid floating point value.").arg(text);
 }
 
+std::optional<int> integerIn(const QString& text)
+{
+    bool ok = false;
+    const int v = text.trimmed().toInt(&ok, 10);
+    return ok ? std::optional<int>(v) : std::nullopt;
+}
+
 } // namespace quarvel

@@ -17,6 +17,10 @@ QString formatFixed(double value, int decimals, int significant, const QLocale& 
 // A decimal number typed by the user, in the locale's notation; nullopt when
 // the text is not one.
 std::optional<double> parseDecimal(const QString& text, const QLocale& locale = QLocale());
+// The integer a text typed by a person holds, surrounding blanks aside;
+// nullopt for any other text. Fields, slots and settings read whole numbers
+// through this one rule.
+std::optional<int> integerIn(const QString& text);
 // The message of a text that is not a number.
 QString notANumberMessage(const QString& text);
 

@@ -1,6 +1,7 @@
 #include "detector/long_term_series.h"
 
 #include "base/clock.h"
+#include "base/number_format.h"
 
 namespace quarvel {
 
@@ -8,23 +9,21 @@ LongTermSeries::Fields LongTermSeries::ReadFields(const QString& periodText,
                                                   const QString& countText)
 {
     Fields f;
-    bool ok = false;
-    const int period = periodText.trimmed().toInt(&ok);
-    if (ok) {
-        f.periodSec = period;
+    if (const std::optional<int> period = integerIn(periodText)) {
+        f.periodSec = *period;
     } else {
         f.periodSec = DefaultPeriodSec;
         f.periodShown = QString::number(DefaultPeriodSec);
     }
-    const int count = countText.trimmed().toInt(&ok);
-    if (!ok) {
+    const std::optional<int> count = integerIn(countText);
+    if (!count) {
         f.count = DefaultCount;
         f.countShown = QString::number(DefaultCount);
-    } else if (count > MaxMeasurements) {
+    } else if (*count > MaxMeasurements) {
         f.count = MaxMeasurements;
         f.countShown = QString::number(MaxMeasurements);
     } else {
-        f.count = count;
+        f.count = *count;
     }
     return f;
 }

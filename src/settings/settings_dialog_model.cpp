@@ -2,19 +2,13 @@
 
 #include "analysis/calibration.h"
 #include "analysis/representation.h"
+#include "base/number_format.h"
 #include "base/prompts.h"
 #include "settings/mca_init.h"
 #include "settings/settings.h"
 #include "spectra/curve_store.h"
 
 namespace quarvel {
-
-std::optional<int> integerIn(const QString& text)
-{
-    bool ok = false;
-    const int v = text.trimmed().toInt(&ok, 10);
-    return ok ? std::optional<int>(v) : std::nullopt;
-}
 
 namespace {
 

@@ -31,10 +31,6 @@ public:
     virtual void repaintChart() = 0;
 };
 
-// The integer a text holds, surrounding blanks aside; nothing for any other text.
-// Every field of the dialog reads its number through this one rule.
-std::optional<int> integerIn(const QString& text);
-
 // Everything the settings dialog decides, without a widget: the texts of its
 // fields, its channel choice and its flows. The options behind the check
 // boxes live in the shared Settings and are changed there at once, so other
