@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Quarvel developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The measurement poll at full link rate: the time of one poll with a whole
 // second of link data queued (11,520 bytes) from the driver queue to the
 // counts, and the resident memory an hour of full-rate polling adds

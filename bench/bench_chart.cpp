@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Quarvel developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Full repaints of a chart holding the table's 101 curves of 4096 channels on
 // a 1600x900 offscreen chart, with lines and with stairs at pen widths 1 and
 // 3, and the resident memory of a process that holds them.

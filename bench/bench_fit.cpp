@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Quarvel developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Gauss fit: least squares on two lines over about 100 channels, and the
 // step search on an iron-55 spectrum (Mn K-alpha and K-beta) under its time
 // limit. Counters report how far each method's positions lie from the truth.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Quarvel developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The libftdi backend while the detector streams at 115200 baud into a chip
 // that holds 256 bytes (an FT232R), in real time: a line thread hands the chip
 // its bytes as the line would, and the program takes what is queued once every

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Quarvel developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writing and reading a full table: 101 curves of 4096 channels.
 #include "spectra/mca_file.h"
 

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Quarvel developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Splitting and decoding of the record stream, in bytes of stream per second.
 // The link delivers 11,520 bytes a second.
 #include "detector/protocol.h"

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Quarvel developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Memory of the kernel-serial backend while the detector streams and nobody
 // reads, as between two measurements: 100 MB offered to a pseudo-terminal in
 // 64 KiB pieces, with either the link watch (one queue-status call per piece)

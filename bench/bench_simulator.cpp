@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Quarvel developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Speed of the simulated detector at full link rate, in seconds of detector
 // time computed per second (the "sim_s_per_s" counter).
 #include "base/clock.h"

@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The Quarvel developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Fails the build when a core file reaches beyond QtCore: a Qt header that
 # QtCore does not have, or one of the program's own headers that is not part
 # of the core (a form, a hardware backend). The core must stay usable without

@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The Quarvel developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The program is split into a GUI-free core library (QtCore only) and the GUI
 # forms. Each subsystem folder adds its files to one side or the other with the
 # two functions below, so a folder never has to touch another folder's list.

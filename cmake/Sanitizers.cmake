@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The Quarvel developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # QUARVEL_SANITIZE builds everything with AddressSanitizer (leak detection
 # included) and UndefinedBehaviorSanitizer. UBSan stops at its first report
 # instead of printing and going on, so a test that hits undefined behaviour fails.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Quarvel developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Settings files are outside bytes: whatever they hold, reading gives usable
 // values, and what is written from them reads back the same.
 #include "analysis/calibration.h"

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Quarvel developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The firmware file reader on arbitrary text: Intel HEX records, then the
 // detector's page layout.
 #include "detector/firmware_image.h"

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Quarvel developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Spectrum files are outside bytes: whatever they hold, Open's readers give a
 // usable document or an error, and a document written in the current layout
 // reads back and is written again the same.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Quarvel developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Splitting and decoding of the detector's record stream on arbitrary bytes,
 // delivered in reads of arbitrary sizes.
 #include "detector/protocol.h"

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Quarvel developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the Debian 12 packages Quarvel needs, those that are missing only.
 set -euo pipefail
 

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Quarvel developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Starting, running and stopping a measurement: the window's side of the
 // acquisition. The counting itself is done by Acquisition.
 #include "app/mca_main.h"

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Quarvel developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The menu bar of the main window: every item with its caption and shortcut.
 #include "app/mca_main.h"
 

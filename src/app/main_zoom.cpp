@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Quarvel developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window's zoom, axis and representation handlers hand their work to the
 // zoom and calibration controllers.
 #include "app/calibration_controller.h"

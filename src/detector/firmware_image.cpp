@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Quarvel developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "detector/firmware_image.h"
 
 #include "detector/intel_hex.h"

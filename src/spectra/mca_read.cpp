@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Quarvel developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The three readers of Open. Each one reads like the Pascal text-file reads the
 // layouts were made for: a number is the next run of characters with codes of
 // 33 and above, wherever the line ends fall; the end of the file reads as 0;

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Quarvel developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Long-term series end to end: the pause timer and the update timer run as
 // the window would run them, on the manual clock, against the simulated
 // detector.

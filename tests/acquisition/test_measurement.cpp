@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Quarvel developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A measurement end to end: the main window on offscreen widgets, the
 // simulated detector behind the driver interface, everything on a manual clock.
 #include "analysis/calibration.h"

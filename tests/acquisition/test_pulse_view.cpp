@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Quarvel developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The pulse view during a measurement against the simulated detector.
 #include "acquisition/window_bench.h"
 

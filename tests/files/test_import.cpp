@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Quarvel developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The two layouts Open reads but never writes: the older "mca" layout and
 // two-column text.
 #include "spectra/mca_file.h"

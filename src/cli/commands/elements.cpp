@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Quarvel developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // elements: the line and edge energies the element table shows for one element.
 #include "cli/cli.h"
 

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Quarvel developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // fit: the Gauss fit of one curve of a spectrum file, read as File/Open reads it.
 #include "cli/cli.h"
 #include "cli/cli_prompts.h"

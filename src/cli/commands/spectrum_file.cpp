@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Quarvel developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // info and convert: a spectrum file read by the very reader File/Open uses,
 // into an empty store with the default settings.
 #include "cli/cli.h"
