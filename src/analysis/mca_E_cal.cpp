@@ -14,6 +14,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace quarvel {
 
 TFormE_Cal::TFormE_Cal(EnergyCalibration& calibration, Prompts& prompts, QWidget* parent)
@@ -38,6 +40,17 @@ TFormE_Cal::TFormE_Cal(EnergyCalibration& calibration, Prompts& prompts, QWidget
     eE1 = edit("eE1");
     eN2 = edit("eN2");
     eE2 = edit("eE2");
+    // The fields stand under column headings; their hints name them.
+    const std::pair<QLineEdit*, QString> hints[] = {
+        {eN1, QStringLiteral("Channel of point 1")},
+        {eE1, QStringLiteral("Energy of point 1, keV")},
+        {eN2, QStringLiteral("Channel of point 2")},
+        {eE2, QStringLiteral("Energy of point 2, keV")},
+    };
+    for (const auto& [field, hint] : hints) {
+        field->setToolTip(hint);
+        field->setAccessibleName(hint);
+    }
     grid->addWidget(eN1, 1, 0);
     grid->addWidget(new QLabel(QStringLiteral("="), this), 1, 1);
     grid->addWidget(eE1, 1, 2);

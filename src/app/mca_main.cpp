@@ -137,6 +137,7 @@ void TForm1::createComponents()
         b->setIconSize(QSize(24, 24));
         b->setFixedSize(ButtonSize, ButtonSize);
         b->setToolTip(hint);
+        b->setAccessibleName(hint);
         b->setCheckable(checkable);
         b->setAutoRaise(true);
         owner->layout()->addWidget(b);

@@ -25,7 +25,9 @@ TFormAve::TFormAve(QWidget* parent) : QDialog(parent)
     Button1->setDefault(true);
 
     auto* layout = new QHBoxLayout(this);
-    layout->addWidget(new QLabel(QStringLiteral("Average on"), this));
+    auto* caption = new QLabel(QStringLiteral("Average on"), this);
+    caption->setBuddy(cbAvPoints);
+    layout->addWidget(caption);
     layout->addWidget(cbAvPoints);
     layout->addWidget(new QLabel(QStringLiteral("points"), this));
     layout->addWidget(Button1);

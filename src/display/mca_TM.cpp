@@ -77,6 +77,8 @@ void TFormTM::createComponents()
     };
     eK = field(192);
     eL = field(216);
+    lbK->setBuddy(eK);
+    lbL->setBuddy(eL);
     cbK = new QCheckBox(QStringLiteral("K-Series"), this);
     cbK->move(100, 246);
     cbL = new QCheckBox(QStringLiteral("L-Series"), this);
@@ -91,6 +93,10 @@ void TFormTM::createComponents()
     mList->setReadOnly(true);
     mList->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     mList->setGeometry(7, 292, 265, 100);
+    const QString listHint = QStringLiteral("Added elements");
+    mList->setToolTip(listHint);
+    mList->setAccessibleName(listHint);
+    mList->setTabChangesFocus(true);
     auto button = [this](const QString& text, int y, void (TFormTM::*handler)()) {
         auto* b = new QPushButton(text, this);
         b->setGeometry(282, y, 80, 25);

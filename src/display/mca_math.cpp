@@ -14,6 +14,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace quarvel {
 
 TFormMath::TFormMath(CurveStore& store, Prompts& prompts, QWidget* parent)
@@ -50,6 +52,16 @@ TFormMath::TFormMath(CurveStore& store, Prompts& prompts, QWidget* parent)
     named(btCancel, "btCancel");
     btOK->setDefault(true);
     btCancel->setAutoDefault(false);
+    // The dialog reads as a formula without labels; the hints name its parts.
+    const std::pair<QWidget*, QString> hints[] = {
+        {eC1, QStringLiteral("Factor C1")},          {cbSpectrumA, QStringLiteral("Spectrum A")},
+        {cbSign, QStringLiteral("Operator")},        {eC2, QStringLiteral("Factor C2")},
+        {cbSpectrumB, QStringLiteral("Spectrum B")}, {eC3, QStringLiteral("Constant C3")},
+    };
+    for (const auto& [w, hint] : hints) {
+        w->setToolTip(hint);
+        w->setAccessibleName(hint);
+    }
 
     auto* layout = new QVBoxLayout(this);
     auto* formula = new QHBoxLayout;

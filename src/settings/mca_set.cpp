@@ -29,6 +29,14 @@ QLineEdit* numberField(QWidget* parent)
     return edit;
 }
 
+// A label that names `field` for screen readers and hands it the focus.
+QLabel* caption(const QString& text, QWidget* field)
+{
+    auto* label = new QLabel(text, field->parentWidget());
+    label->setBuddy(field);
+    return label;
+}
+
 QHBoxLayout* row(std::initializer_list<QWidget*> widgets)
 {
     auto* layout = new QHBoxLayout;
@@ -72,13 +80,11 @@ void TFormSet::buildControls()
     mLayout->addWidget(chbDirectStart);
     mLayout->addWidget(chbEfficiencyCorr);
     mLayout->addWidget(note);
-    mLayout->addLayout(
-        row({new QLabel(QStringLiteral("Standard duration of measurement, s:"), measurement),
-             eTFullDef}));
+    mLayout->addLayout(row(
+        {caption(QStringLiteral("Standard duration of measurement, s:"), eTFullDef), eTFullDef}));
     mLayout->addWidget(chbAuto);
-    mLayout->addLayout(row({new QLabel(QStringLiteral("Period, s:"), measurement), ePeriod}));
-    mLayout->addLayout(
-        row({new QLabel(QStringLiteral("Number of measurements:"), measurement), eNAuto}));
+    mLayout->addLayout(row({caption(QStringLiteral("Period, s:"), ePeriod), ePeriod}));
+    mLayout->addLayout(row({caption(QStringLiteral("Number of measurements:"), eNAuto), eNAuto}));
     mLayout->addStretch();
 
     auto* mca = new QWidget;
@@ -101,7 +107,7 @@ void TFormSet::buildControls()
     auto* gLayout = new QVBoxLayout(graph);
     gLayout->addWidget(cbGrid);
     gLayout->addWidget(cbStairs);
-    gLayout->addLayout(row({new QLabel(QStringLiteral("Update graphs every"), graph), eRedraw,
+    gLayout->addLayout(row({caption(QStringLiteral("Update graphs every"), eRedraw), eRedraw,
                             new QLabel(QStringLiteral("s while measuring"), graph)}));
     gLayout->addStretch();
 
@@ -113,14 +119,18 @@ void TFormSet::buildControls()
     cbSaveGauss = new QCheckBox(QStringLiteral("Save components of the fit curve"), fit);
     cbFitMethod = new QComboBox(fit);
     cbFitMethod->addItems(SettingsDialogModel::FitMethodItems);
+    // The field between a check box and a unit has no label of its own.
+    const QString previewHint = QStringLiteral("Iterations before each preliminary curve");
+    ePreviewInterval->setToolTip(previewHint);
+    ePreviewInterval->setAccessibleName(previewHint);
     auto* fLayout = new QVBoxLayout(fit);
     fLayout->addLayout(
-        row({eMaxFitT, new QLabel(QStringLiteral("seconds: Max calculation time "), fit)}));
+        row({eMaxFitT, caption(QStringLiteral("seconds: Max calculation time "), eMaxFitT)}));
     fLayout->addLayout(
         row({cbShowPreview, ePreviewInterval, new QLabel(QStringLiteral("iterations"), fit)}));
     fLayout->addWidget(cbShowGauss);
     fLayout->addWidget(cbSaveGauss);
-    fLayout->addLayout(row({new QLabel(QStringLiteral("Fit method"), fit), cbFitMethod}));
+    fLayout->addLayout(row({caption(QStringLiteral("Fit method"), cbFitMethod), cbFitMethod}));
     fLayout->addStretch();
 
     PageControl1->addTab(measurement, QStringLiteral("Measurement"));

@@ -149,6 +149,8 @@ void TFormProp::buildControls()
     gbComments = new QGroupBox(QStringLiteral("Comments"), this);
     mComment = new QPlainTextEdit(gbComments);
     mComment->setObjectName(QStringLiteral("mComment"));
+    // Tab leaves the field; a tab character would split the comment in the file.
+    mComment->setTabChangesFocus(true);
     auto* commentLayout = new QVBoxLayout(gbComments);
     commentLayout->addWidget(mComment);
 
@@ -174,6 +176,13 @@ void TFormProp::buildControls()
     main->addWidget(gbLine);
     main->addWidget(gbComments, 1);
     main->addLayout(buttons);
+
+    // The buttons are created first; Tab follows the layout instead.
+    QWidget* const readingOrder[] = {eSpectrum,   eTFull,    eTElapsed, ce_color, ce_Line,
+                                     ce_Width,    ce_Symbol, ce_Size,   mComment, chbShowOnGraph,
+                                     b_SetActive, btDelete,  btOK};
+    for (std::size_t i = 1; i < std::size(readingOrder); ++i)
+        setTabOrder(readingOrder[i - 1], readingOrder[i]);
 
     connect(ce_color, &QComboBox::activated, this, [this] { ce_colorChange(); });
     connect(ce_Line, &QComboBox::activated, this, [this] { ce_LineChange(); });
