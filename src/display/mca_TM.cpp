@@ -96,7 +96,6 @@ void TFormTM::createComponents()
     const QString listHint = QStringLiteral("Added elements");
     mList->setToolTip(listHint);
     mList->setAccessibleName(listHint);
-    mList->setTabChangesFocus(true);
     auto button = [this](const QString& text, int y, void (TFormTM::*handler)()) {
         auto* b = new QPushButton(text, this);
         b->setGeometry(282, y, 80, 25);

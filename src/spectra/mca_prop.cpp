@@ -149,7 +149,7 @@ void TFormProp::buildControls()
     gbComments = new QGroupBox(QStringLiteral("Comments"), this);
     mComment = new QPlainTextEdit(gbComments);
     mComment->setObjectName(QStringLiteral("mComment"));
-    // Tab leaves the field; a tab character would split the comment in the file.
+    // Tab leaves the field as it leaves every other one; Enter starts a new line.
     mComment->setTabChangesFocus(true);
     auto* commentLayout = new QVBoxLayout(gbComments);
     commentLayout->addWidget(mComment);
