@@ -9,6 +9,8 @@
 //   (the worker writes meanwhile);
 // - BM_HourOfPollsWithRecovery: 3600 polls of one simulated hour on the manual
 //   clock; the counters give the median and the longest real time of a poll.
+// BM_PollThatWritesRecovery's poll_cpu_ms is the poll thread's own processor
+// time, apart from waiting for a core.
 #include "analysis/calibration.h"
 #include "app/mca_main.h"
 #include "app/recovery_controller.h"
@@ -63,7 +65,7 @@ struct Rig {
     SimulatorDriver detector{clock, config};
     std::unique_ptr<TForm1> form;
 
-    Rig()
+    explicit Rig(bool recovery = true)
     {
         qputenv("XDG_STATE_HOME", state.path().toLocal8Bit());
         form = std::make_unique<TForm1>(
@@ -71,7 +73,8 @@ struct Rig {
         for (QTimer* t : {&form->tmConnect, &form->tmUpdate, &form->tmDraw, &form->tmCursorCoord})
             t->stop();
         form->FormProp->setExecHook([](TFormProp&) { return 0; });
-        form->FormShow();
+        if (recovery)
+            form->FormShow();
         CurveStore& store = form->store();
         store.clearAll(Channels);
         for (int c = 0; c < Curves - 1; ++c) {
@@ -151,20 +154,41 @@ void BM_HourOfPollsWithRecovery(benchmark::State& state)
     std::vector<double> ms;
     for (auto _ : state) {
         state.PauseTiming();
-        Rig rig;
+        Rig rig(state.range(0) != 0);
+        const bool paced = state.range(0) == 1;
         ms.clear();
         ms.reserve(3600);
         state.ResumeTiming();
         for (int i = 0; i < 3600; ++i) {
             ms.push_back(rig.poll());
+            // At the real pace a write (some 25 ms) is long done when the
+            // next poll comes a second later.
+            if (paced) {
+                state.PauseTiming();
+                rig.form->recovery().waitForWrites();
+                state.ResumeTiming();
+            }
         }
         rig.form->recovery().waitForWrites();
     }
+    // The first poll of a window also pays for its first paint, whatever the
+    // recovery file does; it is shown apart.
+    state.counters["first_ms"] = ms.front();
+    ms.erase(ms.begin());
     std::sort(ms.begin(), ms.end());
     state.counters["median_ms"] = ms[ms.size() / 2];
     state.counters["max_ms"] = ms.back();
 }
-BENCHMARK(BM_HourOfPollsWithRecovery)->Iterations(1)->Unit(benchmark::kMillisecond);
+// Argument 1: the write of each minute is done before the next poll, as at
+// the real pace of a poll a second; 2: polls back to back, so that writes
+// overlap the polls (a stress case); 0: no recovery file, to tell its share
+// from what the machine's load does to the longest poll.
+BENCHMARK(BM_HourOfPollsWithRecovery)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(0)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -10,6 +10,10 @@
 #include <algorithm>
 #include <utility>
 
+#include <sched.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
 namespace quarvel {
 
 namespace {
@@ -17,6 +21,7 @@ namespace {
 // More titles than this make the question longer than a screen.
 constexpr int MaxTitlesNamed = 12;
 constexpr int MaxAsideSuffix = 1000;
+constexpr int WorkerNice = 10;
 
 } // namespace
 
@@ -166,6 +171,11 @@ int RecoveryWriter::writesDone() const
 
 void RecoveryWriter::run()
 {
+    // The window's thread comes first: a poll must not wait for a core while
+    // the file is formatted. On Linux the nice value is per thread.
+    setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), WorkerNice);
+    sched_param batch{};
+    sched_setscheduler(0, SCHED_BATCH, &batch);
     std::unique_lock lock(mutex_);
     for (;;) {
         wake_.wait(lock, [this] { return stopping_ || pending_; });
