@@ -1,5 +1,6 @@
 // SPDX-FileCopyrightText: 2026 The Quarvel developers
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/command_line_run.h"
 #include "app/export_controller.h"
 #include "app/file_commands.h"
 #include "app/mca_main.h"
@@ -30,6 +31,10 @@ int main(int argc, char* argv[])
                        "its extension) without showing a window, and exit."),
         QStringLiteral("OUT"));
     parser.addOption(exportOption);
+    const QCommandLineOption measureOption(
+        QStringLiteral("measure"),
+        QStringLiteral("Start a measurement as soon as a detector is connected."));
+    parser.addOption(measureOption);
     parser.addPositionalArgument(QStringLiteral("FILE"),
                                  QStringLiteral("A spectrum file to open at start."),
                                  QStringLiteral("[FILE]"));
@@ -79,13 +84,21 @@ int main(int argc, char* argv[])
         return status;
     }
     quarvel::QtPrompts prompts;
-    quarvel::SystemClock clock;
+    quarvel::SystemClock clock(simulator.speed);
+    // A faster clock would make a real detector's data look too slow.
     quarvel::DetectorDrivers drivers(
-        clock, {true, simulator.enabled ? std::optional(simulator.config) : std::nullopt});
+        clock,
+        {simulator.speed == 1, simulator.enabled ? std::optional(simulator.config) : std::nullopt});
     quarvel::TForm1 form({prompts, clock, drivers.driver()});
     prompts.setParent(&form);
     form.show();
-    if (!parser.positionalArguments().isEmpty())
+    // Restored curves are unsaved: a file named on the command line would
+    // replace them without a question, so it is not opened then.
+    const bool restored = form.FormShow();
+    if (!restored && !parser.positionalArguments().isEmpty())
         form.fileCommands().openPath(parser.positionalArguments().front());
+    quarvel::pollFaster(form, simulator.speed);
+    if (parser.isSet(measureOption))
+        quarvel::startWhenConnected(form);
     return QApplication::exec();
 }

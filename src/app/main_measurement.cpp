@@ -6,6 +6,7 @@
 
 #include "app/long_term_controller.h"
 #include "app/pulse_view_controller.h"
+#include "app/recovery_controller.h"
 #include "base/number_format.h"
 #include "base/prompts.h"
 #include "detector/acquisition.h"
@@ -120,6 +121,7 @@ void TForm1::BeginMeasurement()
     }
     tmUpdate.start();
     glyphPhase = 1;
+    recovery_->measurementStarted(acquisition_->elapsedSec);
 }
 
 void TForm1::EndMeasurement()
@@ -180,6 +182,7 @@ void TForm1::tmUpdateTimer()
         // whatever the user is doing on the chart.
         sbStart->setChecked(false);
         stopMeasurement();
+        recovery_->linkLost();
         prompts_.message(linkLostMessage());
     }
 
@@ -231,6 +234,7 @@ void TForm1::tmUpdateTimer()
         Chart1->repaintChart();
         longTerm_->measurementCompleted();
     }
+    recovery_->afterPoll(acq.elapsedSec);
 
     animateStart();
 }

@@ -14,6 +14,7 @@
 #include "app/glyphs.h"
 #include "app/long_term_controller.h"
 #include "app/pulse_view_controller.h"
+#include "app/recovery_controller.h"
 #include "app/zoom_controller.h"
 #include "base/clock.h"
 #include "base/prompts.h"
@@ -76,6 +77,7 @@ TForm1::TForm1(MainWindowDeps deps, QWidget* parent)
     curveTools_ = std::make_unique<CurveToolsController>(*this, prompts_);
     pulseView_ = std::make_unique<PulseViewController>(*this, clock_);
     longTerm_ = std::make_unique<LongTermSeriesController>(*this, clock_);
+    recovery_ = std::make_unique<RecoveryController>(*this, prompts_);
 }
 
 void TForm1::createDialogs()
@@ -824,9 +826,16 @@ bool TForm1::FormClose()
     EndMeasurement();
     if (detectorConnected())
         closeDetector();
-    if (!cancelled)
+    if (!cancelled) {
         saveSession();
+        recovery_->normalEnd();
+    }
     return !cancelled;
+}
+
+bool TForm1::FormShow()
+{
+    return recovery_->FormShow();
 }
 
 void TForm1::closeDetector()

@@ -39,6 +39,7 @@ class FtdiInterface;
 class LongTermSeriesController;
 class Prompts;
 class PulseViewController;
+class RecoveryController;
 class SettingsStore;
 class TFormAxis;
 class TFormE_Cal;
@@ -95,6 +96,9 @@ public:
 
     // --- handlers (plain methods: tests call them, Qt signals are wired to them)
     void FormCreate();
+    // Once the window is shown as the user's program; true when the curves of
+    // a run that did not end normally were restored.
+    bool FormShow();
     void FormResize();
     // Shutdown; returns false when the user chose Cancel and the window stays.
     bool FormClose();
@@ -178,6 +182,7 @@ public:
     FirmwareUpdateController& firmwareUpdate() { return *firmwareUpdate_; }
     PulseViewController& pulseView() { return *pulseView_; }
     LongTermSeriesController& longTerm() { return *longTerm_; }
+    RecoveryController& recovery() { return *recovery_; }
     QString lastAxisDialogCaption;
     // The channel count New gives the table.
     int chosenChannelCount() const;
@@ -313,6 +318,7 @@ private:
     std::unique_ptr<FirmwareUpdateController> firmwareUpdate_;
     std::unique_ptr<PulseViewController> pulseView_;
     std::unique_ptr<LongTermSeriesController> longTerm_;
+    std::unique_ptr<RecoveryController> recovery_;
     QWidget* client_ = nullptr;
     QColor infoColor_ = Qt::yellow;
 };

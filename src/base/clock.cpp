@@ -4,21 +4,26 @@
 
 #include <QThread>
 
+#include <algorithm>
+
 namespace quarvel {
 
-SystemClock::SystemClock()
+SystemClock::SystemClock(int speed)
+    : started_(QDateTime::currentDateTime()), speed_(std::max(1, speed))
 {
     timer_.start();
 }
 
 std::uint32_t SystemClock::tickCount() const
 {
-    return static_cast<std::uint32_t>(timer_.elapsed());
+    return static_cast<std::uint32_t>(timer_.elapsed() * speed_);
 }
 
 QDateTime SystemClock::now() const
 {
-    return QDateTime::currentDateTime();
+    if (speed_ == 1)
+        return QDateTime::currentDateTime();
+    return started_.addMSecs(timer_.elapsed() * speed_);
 }
 
 void SystemClock::wait(std::uint32_t ms)

@@ -27,7 +27,9 @@ public:
 
 class SystemClock final : public Clock {
 public:
-    SystemClock();
+    // `speed` above 1 runs the clock that many times faster than real time,
+    // for a simulated detector that streams faster.
+    explicit SystemClock(int speed = 1);
     std::uint32_t tickCount() const override;
     QDateTime now() const override;
     void wait(std::uint32_t ms) override;
@@ -37,6 +39,8 @@ public:
 
 private:
     QElapsedTimer timer_;
+    QDateTime started_;
+    int speed_ = 1;
     std::function<void()> idleHook_;
 };
 

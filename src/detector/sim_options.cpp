@@ -28,6 +28,12 @@ void addSimulatorOptions(QCommandLineParser& parser)
                                         QStringLiteral("Seed of the simulated detector's "
                                                        "random numbers (default 1)."),
                                         QStringLiteral("n")));
+    parser.addOption(QCommandLineOption(QStringLiteral("sim-speed"),
+                                        QStringLiteral("Run the clock and the simulated "
+                                                       "detector N times faster than real time, "
+                                                       "with no other detector listed "
+                                                       "(default 1)."),
+                                        QStringLiteral("n")));
 }
 
 QStringList normalizeSimulatorArguments(QStringList arguments)
@@ -43,7 +49,7 @@ SimulatorChoice simulatorConfigFromParser(const QCommandLineParser& parser)
 {
     SimulatorChoice choice;
     const QStringList simOnly = {QStringLiteral("sim-rate"), QStringLiteral("sim-firmware"),
-                                 QStringLiteral("sim-seed")};
+                                 QStringLiteral("sim-seed"), QStringLiteral("sim-speed")};
     if (!parser.isSet(QStringLiteral("simulate"))) {
         for (const QString& name : simOnly) {
             if (parser.isSet(name)) {
@@ -89,6 +95,16 @@ SimulatorChoice simulatorConfigFromParser(const QCommandLineParser& parser)
             return choice;
         }
         choice.config.seed = seed;
+    }
+    if (parser.isSet(QStringLiteral("sim-speed"))) {
+        bool ok = false;
+        const int speed = parser.value(QStringLiteral("sim-speed")).toInt(&ok);
+        if (!ok || speed < 1 || speed > MaxSimSpeed) {
+            choice.error =
+                QStringLiteral("--sim-speed needs a whole number from 1 to %1").arg(MaxSimSpeed);
+            return choice;
+        }
+        choice.speed = speed;
     }
     return choice;
 }

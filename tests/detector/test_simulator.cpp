@@ -559,6 +559,11 @@ TEST(SimulatorOptions, ParsedFromTheCommandLine)
         {{"--simulate", "--sim-rate=abc"}, true, true, SimSource::Fe55, 1500},
         {{"--simulate", "--sim-firmware=-1"}, true, true, SimSource::Fe55, 1500},
         {{"--sim-rate=100"}, false, true, SimSource::Fe55, 1500},
+        {{"--simulate", "--sim-speed=50"}, true, false, SimSource::Fe55, 1500},
+        {{"--simulate", "--sim-speed=0"}, true, true, SimSource::Fe55, 1500},
+        {{"--simulate", "--sim-speed=501"}, true, true, SimSource::Fe55, 1500},
+        {{"--simulate", "--sim-speed=2.5"}, true, true, SimSource::Fe55, 1500},
+        {{"--sim-speed=10"}, false, true, SimSource::Fe55, 1500},
     };
     for (const Case& c : cases) {
         QCommandLineParser parser;

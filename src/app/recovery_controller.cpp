@@ -1,0 +1,122 @@
+// SPDX-FileCopyrightText: 2026 The Quarvel developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/recovery_controller.h"
+
+#include "app/file_commands.h"
+#include "app/mca_main.h"
+#include "base/prompts.h"
+#include "detector/acquisition.h"
+#include "display/chart_view.h"
+#include "spectra/curve_store.h"
+#include "spectra/spectrum_open.h"
+
+#include <QFileInfo>
+
+namespace quarvel {
+
+RecoveryController::RecoveryController(TForm1& form, Prompts& prompts, QString folder)
+    : form_(form), prompts_(prompts), store_(std::move(folder))
+{
+}
+
+RecoveryController::~RecoveryController() = default;
+
+bool RecoveryController::FormShow()
+{
+    // The lock first: a file found without it belongs to a program that is
+    // still measuring into it.
+    if (active() || !store_.acquire())
+        return false;
+    writer_ = std::make_unique<RecoveryWriter>(store_);
+    if (!store_.hasFile())
+        return false;
+
+    const QString path = store_.filePath();
+    const QDateTime written = QFileInfo(path).lastModified();
+    const SpectrumReadResult read = loadSpectrumFile(path);
+    if (!read.ok()) {
+        store_.moveAside(written);
+        return false;
+    }
+    QStringList titles;
+    for (const SpectrumCurveRecord& curve : read.document->curves)
+        titles << curve.title;
+    if (prompts_.question(recoveryQuestion(written, titles), WarningTitle,
+                          QuestionButtons::YesNo) != Answer::Yes) {
+        store_.moveAside(written);
+        return false;
+    }
+    restore(path);
+    return true;
+}
+
+void RecoveryController::restore(const QString& path)
+{
+    if (!form_.fileCommands().openPath(path))
+        return;
+    // The curves are not in any file of the user's yet.
+    form_.saveFileName.clear();
+    form_.mergedOpen = false;
+    form_.store().dataChanged = true;
+    form_.setWindowTitle(QStringLiteral("Quarvel     "));
+}
+
+void RecoveryController::measurementStarted(int elapsedSec)
+{
+    schedule_.measurementStarted(elapsedSec);
+}
+
+void RecoveryController::afterPoll(int elapsedSec)
+{
+    if (active() && schedule_.duePoll(elapsedSec))
+        writeNow();
+}
+
+void RecoveryController::linkLost()
+{
+    if (active())
+        writeNow();
+}
+
+void RecoveryController::seriesMeasurementCompleted()
+{
+    if (active())
+        writeNow();
+}
+
+void RecoveryController::writeNow()
+{
+    const ChartView& chart = *form_.Chart1;
+    const FileAxes axes{chart.xAxis->range().lower, chart.xAxis->range().upper,
+                        chart.yAxis->range().lower, chart.yAxis->range().upper,
+                        chart.leftLogarithmic()};
+    // Only the copy of the curves happens here; the text and the disk are
+    // the worker's, so a slow disk never holds up a poll.
+    SpectrumDocument document =
+        documentFromStore(form_.store(), form_.calibration(), form_.settings(), axes);
+    // The running curve's slot gets its time only when the measurement ends;
+    // a restored curve must be able to go on from where it was.
+    const int active = form_.store().activeCurve;
+    if (form_.acquisition().running() && active >= 0 &&
+        active < static_cast<int>(document.curves.size()))
+        document.curves[static_cast<std::size_t>(active)].slotTexts[0] =
+            QString::number(form_.acquisition().elapsedSec);
+    writer_->submit(std::move(document));
+    schedule_.written();
+}
+
+void RecoveryController::waitForWrites()
+{
+    if (writer_)
+        writer_->waitIdle();
+}
+
+void RecoveryController::normalEnd()
+{
+    if (!active())
+        return;
+    writer_->waitIdle();
+    store_.remove();
+}
+
+} // namespace quarvel
