@@ -41,6 +41,11 @@ std::optional<ExportFormat> exportFormatOf(const QString& fileName)
     return std::nullopt;
 }
 
+QString exportFileName(const QString& chosen)
+{
+    return exportFormatOf(chosen) ? chosen : chosen + QStringLiteral(".spe");
+}
+
 QByteArray spectrumCsv(const CurveStore& store, const EnergyCalibration& calibration)
 {
     const int curves = store.HasRealCurves() ? store.count() : 0;

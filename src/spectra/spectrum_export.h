@@ -17,10 +17,15 @@ struct EnergyCalibration;
 
 enum class ExportFormat { Spe, Csv };
 
+inline const QString ExportSpectrumTitle = QStringLiteral("Export Spectrum");
+inline const QString ChooseSpectrumText = QStringLiteral("Which spectrum goes into the file?");
+
 // The formats in the order the export dialog lists them, with their filters.
 QStringList exportFilters();
 // The format a file name asks for by its extension; nullopt for another one.
 std::optional<ExportFormat> exportFormatOf(const QString& fileName);
+// The name a chosen file is written under: one without .spe or .csv gets .spe.
+QString exportFileName(const QString& chosen);
 
 // "channel,energy_keV" and one column per curve; a line per channel.
 QByteArray spectrumCsv(const CurveStore& store, const EnergyCalibration& calibration);
