@@ -211,7 +211,10 @@ struct Parser {
 
 SpeCalibration speCalibrationOf(const EnergyCalibration& calibration)
 {
-    return {calibration.energyOf(1.0), calibration.slope()};
+    // Taken from a calibration point rather than from offset(), which loses
+    // digits to cancellation.
+    const double slope = calibration.slope();
+    return {calibration.E1 + (1.0 - calibration.n1) * slope, slope};
 }
 
 std::optional<CalibrationPoints> calibrationPointsOf(const SpeCalibration& spe, int channels)
