@@ -83,7 +83,8 @@ CurveTimes curveTimes(const CurveStore& store, int curve)
     const double dead = std::min(deadTimeIn(store.slot(curve, Comment)), times.realTime);
     times.liveTime = times.realTime - dead;
     const std::vector<double>& y = store.curve(curve).y;
-    times.events = std::accumulate(y.begin(), y.end(), 0.0);
+    const double counts = std::accumulate(y.begin(), y.end(), 0.0);
+    times.events = std::max(counts, dead / PulseBusySeconds);
     return times;
 }
 

@@ -23,10 +23,17 @@ std::optional<QDateTime> startIn(const QString& comment);
 // measured on gets one note for each part. 0 without a note.
 double deadTimeIn(const QString& comment);
 
+// The dead time the acquisition adds for every pulse the detector reports,
+// sorted or rejected.
+inline constexpr double PulseBusySeconds = 200e-6;
+
 struct CurveTimes {
     double realTime = 0.0; // the measured time, seconds
     double liveTime = 0.0; // real time less the dead time
-    double events = 0.0;   // the counts of the curve
+    // The counts of the curve and the pulses the detector rejected as piled
+    // up: those come only as dead time, at least PulseBusySeconds each, so
+    // the dead time beyond that of the counts stands for them.
+    double events = 0.0;
     // Events per second of live time, or 0 without live time.
     double inputRate() const { return liveTime > 0.0 ? events / liveTime : 0.0; }
 };

@@ -66,12 +66,28 @@ TEST(MeasurementNotes, LiveTimeAndInputRateOfACurve)
     EXPECT_EQ(t.liveTime, 10.0) << "without a dead-time note live time is real time";
     EXPECT_DOUBLE_EQ(t.inputRate(), 100.0);
 
-    store.setSlot(0, Comment, QStringLiteral("Dead Time=7.5 s; (75.0 %)"));
-    t = curveTimes(store, 0);
-    EXPECT_DOUBLE_EQ(t.liveTime, 2.5);
-    EXPECT_DOUBLE_EQ(t.inputRate(), 400.0);
-    EXPECT_EQ(curveTimesText(t),
-              QStringLiteral("Real Time: 10 s; Live Time: 2.5 s; Input Rate: 400 Counts/s"));
+    // 1000 counts took 0.2 s of dead time; the rest is 500 rejected pulses.
+    struct Case {
+        const char* comment;
+        double live;
+        double rate;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"Dead Time=0.1 s; (1.0 %)", 9.9, 1000 / 9.9,
+         "Real Time: 10 s; Live Time: 9.9 s; Input Rate: 101 Counts/s"},
+        {"Dead Time=0.3 s; (3.0 %)", 9.7, 1500 / 9.7,
+         "Real Time: 10 s; Live Time: 9.7 s; Input Rate: 155 Counts/s"},
+        {"Dead Time=99.0 s; (990.0 %)", 0.0, 0.0,
+         "Real Time: 10 s; Live Time: 0.0 s; Input Rate: 0 Counts/s"},
+    };
+    for (const Case& c : cases) {
+        store.setSlot(0, Comment, QString::fromLatin1(c.comment));
+        t = curveTimes(store, 0);
+        EXPECT_NEAR(t.liveTime, c.live, 1e-9) << c.comment;
+        EXPECT_NEAR(t.inputRate(), c.rate, 1e-9) << c.comment;
+        EXPECT_EQ(curveTimesText(t), QString::fromLatin1(c.shown));
+    }
 
     store.setSlot(0, TElapsed, QStringLiteral("abc"));
     t = curveTimes(store, 0);
