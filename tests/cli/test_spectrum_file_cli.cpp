@@ -110,7 +110,9 @@ TEST_F(SpectrumCli, ConvertWritesSpeOfTheLastOrTheNamedCurveWithItsTimes)
     const QJsonObject n1 = json(info)[u"curves"].toArray()[0].toObject();
     EXPECT_EQ(n1[u"realTime"].toDouble(), 60);
     EXPECT_EQ(n1[u"liveTime"].toDouble(), 45);
-    EXPECT_DOUBLE_EQ(n1[u"inputRate"].toDouble(), 100.0 / 45.0);
+    // 15 s of dead time are 75,000 pulses of 200 us each: far more than the
+    // 100 counts, the rest were rejected.
+    EXPECT_DOUBLE_EQ(n1[u"inputRate"].toDouble(), 75000.0 / 45.0);
 
     ASSERT_EQ(runCli({QStringLiteral("convert"), in, path("last.spe")}).status, 0);
     QFile last(path("last.spe"));
