@@ -8,6 +8,7 @@
 #include "spectra/measurement_notes.h"
 
 #include <QRegularExpression>
+#include <QStringDecoder>
 
 #include <algorithm>
 #include <charconv>
@@ -109,7 +110,12 @@ struct Parser {
     QString text(std::string_view line) const
     {
         const QByteArrayView v(line.data(), qsizetype(line.size()));
-        return utf8 ? QString::fromUtf8(v) : mcatext::decodeCp1253(v);
+        if (!utf8)
+            return mcatext::decodeCp1253(v);
+        // A byte-order mark at the start of a line is text like any other:
+        // dropping it would change what a second reading sees.
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::ConvertInitialBom);
+        return decoder.decode(v);
     }
 
     bool fail(int lineNo, std::string_view what)
@@ -166,7 +172,12 @@ struct Parser {
                     .trimmed()
                     .toUpper();
             sectionLine = 0;
-            hasData = hasData || section == QLatin1String("DATA");
+            // A file holds one spectrum: a second data section is not read.
+            if (section == QLatin1String("DATA")) {
+                if (hasData)
+                    section.clear();
+                hasData = true;
+            }
             return true;
         }
         if (blank(line))
@@ -198,7 +209,8 @@ struct Parser {
             // term has no place in a two-point calibration and is left out.
             if (n == 0) {
                 const auto t = tokens(line);
-                calCoefficients = t.empty() ? 0 : static_cast<int>(real(t[0]).value_or(0));
+                const double count = t.empty() ? 0.0 : real(t[0]).value_or(0.0);
+                calCoefficients = count >= 2.0 && count <= 16.0 ? static_cast<int>(count) : 0;
             } else if (n == 1 && calCoefficients >= 2) {
                 mcaCal = calibrationFrom(tokens(line));
             }
@@ -310,7 +322,7 @@ SpeReadResult parseSpe(QByteArrayView bytes)
         result.error = QStringLiteral("The file holds no counts after $DATA:.");
         return result;
     }
-    if (p.declaredLast) {
+    if (p.declaredLast && *p.declaredLast >= p.spe.firstChannel) {
         const auto declared = std::size_t(*p.declaredLast - p.spe.firstChannel + 1);
         if (declared > p.spe.counts.size())
             p.spe.counts.resize(declared, 0.0);

@@ -174,6 +174,7 @@ TEST(SpeFile, AnyBytesGiveABoundedSpectrumOrAnError)
         {"declared range beyond the limit", "$DATA:\n0 99999999\n1\n2\n", 2, ""},
         {"negative first channel", "$DATA:\n-5 3\n1 2 3 4\n", 4, ""},
         {"first channel shifts the counts", "$DATA:\n2 3\n7 8\n", 4, ""},
+        {"a second data section is not read", "$DATA:\n0 7\n1\n$DATA:\n30\n40\n", 8, ""},
         {"no data section", "$SPEC_ID:\nx\n", 0, "no counts"},
         {"no counts", "$DATA:\n0 1023\n", 0, "no counts"},
         {"one channel", "$DATA:\n0 0\n5\n", 0, "fewer than 2 channels"},
