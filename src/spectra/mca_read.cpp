@@ -160,7 +160,7 @@ public:
     QString text(std::string_view bytes) const
     {
         const QByteArrayView view(bytes.data(), qsizetype(bytes.size()));
-        return utf8_ ? QString::fromUtf8(view) : mcatext::decodeCp1253(view);
+        return utf8_ ? mcatext::decodeUtf8Field(view) : mcatext::decodeCp1253(view);
     }
 
     int lineAt(const char* at) const

@@ -8,7 +8,6 @@
 #include "spectra/measurement_notes.h"
 
 #include <QRegularExpression>
-#include <QStringDecoder>
 
 #include <algorithm>
 #include <charconv>
@@ -110,12 +109,7 @@ struct Parser {
     QString text(std::string_view line) const
     {
         const QByteArrayView v(line.data(), qsizetype(line.size()));
-        if (!utf8)
-            return mcatext::decodeCp1253(v);
-        // A byte-order mark at the start of a line is text like any other:
-        // dropping it would change what a second reading sees.
-        QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::ConvertInitialBom);
-        return decoder.decode(v);
+        return utf8 ? mcatext::decodeUtf8Field(v) : mcatext::decodeCp1253(v);
     }
 
     bool fail(int lineNo, std::string_view what)
@@ -373,7 +367,10 @@ SpectrumReadResult readSpe(QByteArrayView bytes, const ReadOptions& options)
         comment += deadTimeNote(spe.realTime - spe.liveTime, seconds);
     }
     record.comment = comment;
-    record.slotTexts = {QString::number(seconds), QString::number(seconds), {}, {}, {}, {}, {}};
+    // SPE carries no looks: the store gives the curve those of its creation.
+    record.slotTexts = {QString::number(seconds), QString::number(seconds), QStringLiteral("0"),
+                        QStringLiteral("0"),      QStringLiteral("0"),      QStringLiteral("0"),
+                        QStringLiteral("4")};
     record.counts.assign(std::size_t(doc.channels), 0.0);
     std::copy(spe.counts.begin(), spe.counts.end(), record.counts.begin() + spe.firstChannel);
 

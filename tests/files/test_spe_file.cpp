@@ -201,6 +201,24 @@ TEST(SpeFile, AnyBytesGiveABoundedSpectrumOrAnError)
     EXPECT_EQ(shifted.document->curves[0].counts, (std::vector<double>{0, 0, 7, 8}));
 }
 
+TEST(SpeFile, ATitleReadsBackTheSameInEitherLayout)
+{
+    // A byte-order mark that a trimmed line starts with is part of the title.
+    const SpectrumReadResult r = readSpectrum("$SPEC_ID:\n\r\xEF\xBB\xBF"
+                                              "Brass\n$DATA:\n0 1\n1 2\n");
+    ASSERT_TRUE(r.ok());
+    const QString title = r.document->curves[0].title;
+    EXPECT_EQ(title, QStringLiteral("\uFEFFBrass"));
+    const SpeReadResult spe = parseSpe(writeSpe(*parseSpe("$SPEC_ID:\n\r\xEF\xBB\xBF"
+                                                          "Brass\n$DATA:\n0 1\n1 2\n")
+                                                     .spectrum));
+    ASSERT_TRUE(spe.spectrum);
+    EXPECT_EQ(spe.spectrum->title, title);
+    const SpectrumReadResult mc2 = readMc2(writeMc2(*r.document));
+    ASSERT_TRUE(mc2.ok()) << mc2.error.detail.toStdString();
+    EXPECT_EQ(mc2.document->curves[0].title, title);
+}
+
 TEST(SpectrumExport, CsvAndTheCurveOfAnSpeFile)
 {
     Program p;
