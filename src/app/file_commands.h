@@ -33,7 +33,7 @@ public:
     static inline const QString NoDataMessage = QStringLiteral("There is no data to save!");
     static inline const QString SaveFilter = QStringLiteral("MCA Files (*.mca)");
     static inline const QString OpenFilter =
-        QStringLiteral("MCA File (*.mca);;ASCII Import (*.txt)");
+        QStringLiteral("MCA File (*.mca);;ASCII Import (*.txt);;IAEA SPE (*.spe)");
 
 private:
     void stopMeasurement();

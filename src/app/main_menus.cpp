@@ -33,6 +33,7 @@ void TForm1::createMenus()
     file->addSeparator();
     mnPrint = item(file, "mnPrint", QStringLiteral("Print..."));
     mnExportPage = item(file, "mnExportPage", QStringLiteral("Export Graph..."));
+    mnExportSpectrum = item(file, "mnExportSpectrum", QStringLiteral("Export Spectrum..."));
     file->addSeparator();
     mnExit = item(file, "mnExit", QStringLiteral("Exit"));
 
@@ -97,6 +98,7 @@ void TForm1::createMenus()
         {mnSave, &TForm1::mnSaveClick},
         {mnPrint, &TForm1::mnPrintClick},
         {mnExportPage, &TForm1::mnExportPageClick},
+        {mnExportSpectrum, &TForm1::mnExportSpectrumClick},
         {mnExit, &TForm1::mnExitClick},
         {mnZoomFenster, &TForm1::mnZoomFensterClick},
         {mnZoomVorher, &TForm1::mnZoomVorherClick},

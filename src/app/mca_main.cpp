@@ -15,6 +15,7 @@
 #include "app/long_term_controller.h"
 #include "app/pulse_view_controller.h"
 #include "app/recovery_controller.h"
+#include "app/spectrum_export_controller.h"
 #include "app/zoom_controller.h"
 #include "base/clock.h"
 #include "base/prompts.h"
@@ -63,7 +64,8 @@ TForm1::TForm1(MainWindowDeps deps, QWidget* parent)
       connection_(std::make_unique<DetectorConnection>(deps.driver, clock_, prompts_)),
       acquisition_(std::make_unique<Acquisition>(*store_, clock_, *settings_, *calibration_)),
       fileCommands_(std::make_unique<FileCommands>(*this, prompts_)),
-      export_(std::make_unique<ExportController>(*this, prompts_))
+      export_(std::make_unique<ExportController>(*this, prompts_)),
+      spectrumExport_(std::make_unique<SpectrumExportController>(*this, prompts_))
 {
     setObjectName(QStringLiteral("Form1"));
     openDocument = [](const QString& path) {
@@ -567,6 +569,10 @@ void TForm1::mnPrintClick()
 void TForm1::mnExportPageClick()
 {
     export_->mnExportPageClick();
+}
+void TForm1::mnExportSpectrumClick()
+{
+    spectrumExport_->mnExportSpectrumClick();
 }
 
 void TForm1::mnExitClick()

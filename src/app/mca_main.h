@@ -33,6 +33,7 @@ class CurveStore;
 class DetectorConnection;
 class ElementTableController;
 class ExportController;
+class SpectrumExportController;
 class FileCommands;
 class FirmwareUpdateController;
 class FtdiInterface;
@@ -111,6 +112,7 @@ public:
     void mnSaveClick();
     void mnPrintClick();
     void mnExportPageClick();
+    void mnExportSpectrumClick();
     void mnExitClick();
     void mnZoomFensterClick();
     void mnZoomVorherClick();
@@ -238,6 +240,7 @@ public:
     QAction* mnSave = nullptr;
     QAction* mnPrint = nullptr;
     QAction* mnExportPage = nullptr;
+    QAction* mnExportSpectrum = nullptr;
     QAction* mnExit = nullptr;
     QAction* mnZoomFenster = nullptr;
     QAction* mnZoomVorher = nullptr;
@@ -310,6 +313,7 @@ private:
     std::unique_ptr<Acquisition> acquisition_;
     std::unique_ptr<FileCommands> fileCommands_;
     std::unique_ptr<ExportController> export_;
+    std::unique_ptr<SpectrumExportController> spectrumExport_;
     std::unique_ptr<ZoomController> zoom_;
     std::unique_ptr<CalibrationController> calibrationControl_;
     std::unique_ptr<CurveToolsController> curveTools_;

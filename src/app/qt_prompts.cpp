@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QInputDialog>
 #include <QMessageBox>
 
 namespace quarvel {
@@ -62,6 +63,15 @@ QString QtPrompts::saveFileName(const QString& title, const QString& directory,
                                 const QString& filter)
 {
     return QFileDialog::getSaveFileName(parent_, title, directory, filter);
+}
+
+int QtPrompts::choice(const QString& text, const QString& title, const QStringList& items,
+                      int current)
+{
+    bool ok = false;
+    const QString chosen =
+        QInputDialog::getItem(parent_, titleOr(title), shown(text), items, current, false, &ok);
+    return ok ? static_cast<int>(items.indexOf(chosen)) : -1;
 }
 
 } // namespace quarvel

@@ -22,6 +22,8 @@ public:
                          const QString& filter) override;
     QString saveFileName(const QString& title, const QString& directory,
                          const QString& filter) override;
+    int choice(const QString& text, const QString& title, const QStringList& items,
+               int current = 0) override;
 
 private:
     QWidget* parent_;

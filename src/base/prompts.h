@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace quarvel {
 
@@ -31,6 +32,14 @@ public:
                                  const QString& filter) = 0;
     virtual QString saveFileName(const QString& title, const QString& directory,
                                  const QString& filter) = 0;
+    // One entry of a list, with OK and Cancel; `current` is selected at first.
+    // Returns the index chosen, or -1 when the user cancelled. Where nobody can
+    // be asked, nothing is chosen.
+    virtual int choice(const QString& /*text*/, const QString& /*title*/,
+                       const QStringList& /*items*/, int /*current*/ = 0)
+    {
+        return -1;
+    }
 };
 
 } // namespace quarvel

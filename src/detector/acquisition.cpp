@@ -8,6 +8,7 @@
 #include "base/number_format.h"
 #include "settings/settings.h"
 #include "spectra/curve_store.h"
+#include "spectra/measurement_notes.h"
 
 #include <algorithm>
 
@@ -157,23 +158,12 @@ QString Acquisition::finishPoll(const QString& curveName, int preset, const Sort
 
 QString Acquisition::deadTimeNote() const
 {
-    const double t = double(totalDeadTime) / 1000000.0;
-    const double p = elapsedSec > 0 ? t * 100.0 / elapsedSec : 0.0;
-    return QStringLiteral("Dead Time=") + formatFixed(t, 1, 4) + QStringLiteral(" s; (") +
-           formatFixed(p, 1, 4) + QStringLiteral(" %)");
+    return quarvel::deadTimeNote(double(totalDeadTime) / 1000000.0, elapsedSec);
 }
 
 QString Acquisition::startNote(const QDateTime& when)
 {
-    const QDate d = when.date();
-    const QTime t = when.time();
-    return QStringLiteral("Measurement started at %1:%2:%3 on %4.%5.%6; ")
-        .arg(t.hour())
-        .arg(t.minute())
-        .arg(t.second())
-        .arg(d.day())
-        .arg(d.month())
-        .arg(d.year());
+    return quarvel::startNote(when);
 }
 
 void Acquisition::resetSpectrum()

@@ -73,7 +73,7 @@ QChar SpectrumCurveRecord::kind() const
 
 QString SpectrumCurveRecord::storedTime(int n) const
 {
-    if (!title.startsWith(QLatin1Char('N')) && !titledByStore)
+    if (!title.startsWith(QLatin1Char('N')) && !titledByStore && !keepsTimes)
         return QStringLiteral("0");
     return slot(n);
 }

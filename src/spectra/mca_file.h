@@ -20,7 +20,7 @@ namespace quarvel {
 
 struct Settings;
 
-enum class SpectrumLayout { Mc2, Mca, Ascii };
+enum class SpectrumLayout { Mc2, Mca, Ascii, Spe };
 
 // Bounds that keep a hostile file from making the reader allocate or loop at
 // will. The channel bounds apply to every layout; the older layout's count is
@@ -92,6 +92,8 @@ struct SpectrumCurveRecord {
     // Two-column text names no curve: the store titles it as a new measured
     // curve ("N" and the next free number).
     bool titledByStore = false;
+    // A file that holds only measured spectra: the times stay whatever the title.
+    bool keepsTimes = false;
     std::vector<double> counts; // one per channel, point index = channel number - 1
 
     QString slot(int n) const { return slotTexts.at(static_cast<std::size_t>(n - 2)); }
@@ -100,7 +102,8 @@ struct SpectrumCurveRecord {
     // for a curve the store titles.
     QChar kind() const;
     // The text the store keeps in slot 2 or 3: only measured curves (title
-    // beginning with "N") keep their times; every other curve reads back "0".
+    // beginning with "N", or keepsTimes) keep their times; every other curve
+    // reads back "0".
     QString storedTime(int n) const;
     // Slots 4 to 8 as the index the properties dialog applies; nullopt when
     // the layout carries none.
@@ -141,7 +144,8 @@ struct SpectrumReadResult {
     bool ok() const { return document.has_value(); }
 };
 
-// The layout Open dispatches on: the first three characters of the file.
+// The layout Open dispatches on: the first three characters of the file, or
+// a first line beginning with "$" for IAEA SPE (spectra/spe_file.h).
 SpectrumLayout layoutOf(QByteArrayView bytes);
 
 SpectrumReadResult readSpectrum(QByteArrayView bytes, const ReadOptions& options = {});

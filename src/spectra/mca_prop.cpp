@@ -4,6 +4,7 @@
 
 #include "base/prompts.h"
 #include "display/chart_view.h"
+#include "spectra/measurement_notes.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -124,6 +125,9 @@ void TFormProp::buildControls()
     lbS2->setObjectName(QStringLiteral("lbS2"));
     lbMessD->setBuddy(eTFull);
     lbMessZ->setBuddy(eTElapsed);
+    eLiveTime = new QLineEdit(this);
+    eLiveTime->setObjectName(QStringLiteral("eLiveTime"));
+    eLiveTime->setReadOnly(true);
 
     gbLine = new QGroupBox(QStringLiteral("Line Parameters"), this);
     ce_color = pictureList(QStringLiteral("ce_color"), gbLine);
@@ -163,6 +167,7 @@ void TFormProp::buildControls()
     top->addWidget(lbMessZ, 2, 0);
     top->addWidget(eTElapsed, 2, 1);
     top->addWidget(lbS2, 2, 2);
+    top->addWidget(eLiveTime, 3, 0, 1, 3);
 
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(chbShowOnGraph);
@@ -299,6 +304,7 @@ void TFormProp::FormShow()
     eTFull->setText(store_.slot(index, TFull));
     eTElapsed->setText(store_.slot(index, TElapsed));
     eSpectrum->setText(curve.title);
+    eLiveTime->setText(curveTimesText(curveTimes(store_, index)));
     const bool measured = curve.title.startsWith(QLatin1Char('N'));
     for (QWidget* w :
          std::initializer_list<QWidget*>{eTFull, eTElapsed, lbMessD, lbMessZ, lbS1, lbS2})

@@ -89,6 +89,7 @@ public:
     QLabel* lbS2 = nullptr;
     QLineEdit* eTFull = nullptr;
     QLineEdit* eTElapsed = nullptr;
+    QLineEdit* eLiveTime = nullptr; // real time, live time and input rate, read-only
     QGroupBox* gbLine = nullptr;
     QComboBox* ce_color = nullptr;
     QComboBox* ce_Line = nullptr;

@@ -6,6 +6,7 @@
 // a text field is the rest of the current line.
 #include "spectra/mca_file.h"
 #include "spectra/mca_text.h"
+#include "spectra/spe_file.h"
 
 #include <cmath>
 #include <cstring>
@@ -159,7 +160,7 @@ public:
     QString text(std::string_view bytes) const
     {
         const QByteArrayView view(bytes.data(), qsizetype(bytes.size()));
-        return utf8_ ? QString::fromUtf8(view) : mcatext::decodeCp1253(view);
+        return utf8_ ? mcatext::decodeUtf8Field(view) : mcatext::decodeCp1253(view);
     }
 
     int lineAt(const char* at) const
@@ -282,6 +283,8 @@ SpectrumLayout layoutOf(QByteArrayView bytes)
         return SpectrumLayout::Mc2;
     if (head.starts_with("mca"))
         return SpectrumLayout::Mca;
+    if (head.starts_with("$"))
+        return SpectrumLayout::Spe;
     return SpectrumLayout::Ascii;
 }
 
@@ -292,6 +295,8 @@ SpectrumReadResult readSpectrum(QByteArrayView bytes, const ReadOptions& options
         return readMc2(bytes, options);
     case SpectrumLayout::Mca:
         return readOlderMca(bytes, options);
+    case SpectrumLayout::Spe:
+        return readSpe(bytes, options);
     case SpectrumLayout::Ascii:
         break;
     }

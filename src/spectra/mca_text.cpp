@@ -2,6 +2,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "spectra/mca_text.h"
 
+#include <QStringDecoder>
+
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -370,6 +372,12 @@ QString decodeCp1253(QByteArrayView bytes)
     for (const char c : bytes)
         *out++ = QChar(cp1253ToUnicode(static_cast<unsigned char>(c)));
     return text;
+}
+
+QString decodeUtf8Field(QByteArrayView bytes)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::ConvertInitialBom);
+    return decoder.decode(bytes);
 }
 
 } // namespace quarvel::mcatext

@@ -42,6 +42,9 @@ std::optional<int> parseInt(const char* first, const char* last);
 
 // Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
 bool isValidUtf8(QByteArrayView bytes);
+// UTF-8 text of one field. A byte-order mark at its start stays U+FEFF, so
+// that a text written back reads again the same.
+QString decodeUtf8Field(QByteArrayView bytes);
 
 // Windows-1253 (Greek). Bytes the code page leaves undefined become U+FFFD.
 char16_t cp1253ToUnicode(unsigned char byte);

@@ -99,6 +99,54 @@ TEST_F(SpectrumCli, ConvertWritesCsvAndMcaThatReadsBackTheSame)
     expectSmallFile(json(back));
 }
 
+TEST_F(SpectrumCli, ConvertWritesSpeOfTheLastOrTheNamedCurveWithItsTimes)
+{
+    QByteArray withDeadTime(SmallFile);
+    withDeadTime.replace("hello", "hello Dead Time=15.0 s; (25.0 %)");
+    const QString in = write("a.mca", withDeadTime);
+
+    const CliResult info = runCli({QStringLiteral("info"), in, QStringLiteral("--json")});
+    ASSERT_EQ(info.status, 0) << info.err.toStdString();
+    const QJsonObject n1 = json(info)[u"curves"].toArray()[0].toObject();
+    EXPECT_EQ(n1[u"realTime"].toDouble(), 60);
+    EXPECT_EQ(n1[u"liveTime"].toDouble(), 45);
+    // 15 s of dead time are 75,000 pulses of 200 us each: far more than the
+    // 100 counts, the rest were rejected.
+    EXPECT_DOUBLE_EQ(n1[u"inputRate"].toDouble(), 75000.0 / 45.0);
+
+    ASSERT_EQ(runCli({QStringLiteral("convert"), in, path("last.spe")}).status, 0);
+    QFile last(path("last.spe"));
+    ASSERT_TRUE(last.open(QIODevice::ReadOnly));
+    const QByteArray lastBytes = last.readAll();
+    EXPECT_TRUE(lastBytes.startsWith("$SPEC_ID:\r\nFe: K\r\n")) << lastBytes.toStdString();
+    // 1 keV at channel number 2 and 1 keV a channel: 0 keV at SPE channel 0.
+    EXPECT_TRUE(lastBytes.contains("$MCA_CAL:\r\n2\r\n0 1 keV\r\n"));
+
+    const CliResult named = runCli({QStringLiteral("convert"), in, path("n1.spe"),
+                                    QStringLiteral("--curve"), QStringLiteral("N1")});
+    ASSERT_EQ(named.status, 0) << named.err.toStdString();
+    const CliResult back =
+        runCli({QStringLiteral("info"), path("n1.spe"), QStringLiteral("--json")});
+    ASSERT_EQ(back.status, 0) << back.err.toStdString();
+    const QJsonObject o = json(back);
+    EXPECT_EQ(o[u"layout"].toString(), QStringLiteral("spe"));
+    EXPECT_EQ(o[u"channels"].toInt(), 4);
+    const QJsonArray curves = o[u"curves"].toArray();
+    ASSERT_EQ(curves.size(), 1);
+    const QJsonObject c = curves[0].toObject();
+    EXPECT_EQ(c[u"title"].toString(), QStringLiteral("N1"));
+    EXPECT_EQ(c[u"counts"].toArray(), (QJsonArray{10, 20, 30, 40}));
+    EXPECT_EQ(c[u"realTime"].toDouble(), 60);
+    EXPECT_EQ(c[u"liveTime"].toDouble(), 45);
+
+    const CliResult unknown = runCli({QStringLiteral("convert"), in, path("x.spe"),
+                                      QStringLiteral("--curve"), QStringLiteral("N7")});
+    EXPECT_EQ(unknown.status, 1);
+    EXPECT_TRUE(unknown.err.contains(QStringLiteral("holds no curve titled 'N7'")))
+        << unknown.err.toStdString();
+    EXPECT_FALSE(QFile::exists(path("x.spe")));
+}
+
 TEST_F(SpectrumCli, AsciiTakesTheChannelsFromTheCommandLine)
 {
     const CliResult r =

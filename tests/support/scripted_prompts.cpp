@@ -66,7 +66,8 @@ Answer ScriptedPrompts::question(const QString& text, const QString& title, Ques
 
 QString ScriptedPrompts::openFileName(const QString& title, const QString&, const QString&)
 {
-    shown_.push_back({QStringLiteral("open"), title, {}, {QStringLiteral("Open"), QStringLiteral("Cancel")}});
+    shown_.push_back(
+        {QStringLiteral("open"), title, {}, {QStringLiteral("Open"), QStringLiteral("Cancel")}});
     if (fileNames_.empty())
         return {};
     QString name = fileNames_.front();
@@ -76,12 +77,32 @@ QString ScriptedPrompts::openFileName(const QString& title, const QString&, cons
 
 QString ScriptedPrompts::saveFileName(const QString& title, const QString&, const QString&)
 {
-    shown_.push_back({QStringLiteral("save"), title, {}, {QStringLiteral("Save"), QStringLiteral("Cancel")}});
+    shown_.push_back(
+        {QStringLiteral("save"), title, {}, {QStringLiteral("Save"), QStringLiteral("Cancel")}});
     if (fileNames_.empty())
         return {};
     QString name = fileNames_.front();
     fileNames_.pop_front();
     return name;
+}
+
+int ScriptedPrompts::choice(const QString& text, const QString& title, const QStringList& items,
+                            int)
+{
+    shown_.push_back({QStringLiteral("choice"),
+                      title,
+                      text,
+                      {QStringLiteral("OK"), QStringLiteral("Cancel")},
+                      items});
+    if (choices_.empty()) {
+        ++unscripted_;
+        return -1;
+    }
+    const int index = choices_.front();
+    choices_.pop_front();
+    if (index >= items.size())
+        ADD_FAILURE() << "choice \"" << text.toStdString() << "\" has no entry " << index;
+    return index;
 }
 
 QStringList ScriptedPrompts::texts() const

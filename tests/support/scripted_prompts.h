@@ -18,10 +18,11 @@ namespace quarvel {
 class ScriptedPrompts final : public Prompts {
 public:
     struct Shown {
-        QString kind; // "message", "error", "question", "open", "save"
+        QString kind; // "message", "error", "question", "open", "save", "choice"
         QString title;
         QString text;
-        QStringList buttons; // as labelled on screen, e.g. {"Yes", "No", "Cancel"}
+        QStringList buttons;    // as labelled on screen, e.g. {"Yes", "No", "Cancel"}
+        QStringList items = {}; // the entries of a choice
     };
 
     void message(const QString& text, const QString& title = {}) override;
@@ -32,6 +33,11 @@ public:
                          const QString& filter) override;
     QString saveFileName(const QString& title, const QString& directory,
                          const QString& filter) override;
+    int choice(const QString& text, const QString& title, const QStringList& items,
+               int current = 0) override;
+
+    // The next choice takes entry `index`; -1 cancels it.
+    void choose(int index) { choices_.push_back(index); }
 
     // The next question is answered `a`. A scripted answer that is not a button
     // of the box shown fails the running test: a Yes/No/Cancel question shown
@@ -44,7 +50,10 @@ public:
     const std::vector<Shown>& shown() const { return shown_; }
     QStringList texts() const;
     QString lastText() const { return shown_.empty() ? QString() : shown_.back().text; }
-    QStringList lastButtons() const { return shown_.empty() ? QStringList() : shown_.back().buttons; }
+    QStringList lastButtons() const
+    {
+        return shown_.empty() ? QStringList() : shown_.back().buttons;
+    }
     // Questions asked when no answer was scripted; they were answered as the
     // box's close button answers: Cancel, or No for a Yes/No question.
     int unscripted() const { return unscripted_; }
@@ -61,6 +70,7 @@ private:
     std::vector<Shown> shown_;
     std::deque<Scripted> answers_;
     std::deque<QString> fileNames_;
+    std::deque<int> choices_;
     int unscripted_ = 0;
 };
 

@@ -9,6 +9,8 @@
 #include "settings/settings.h"
 #include "spectra/curve_store.h"
 #include "spectra/mca_text.h"
+#include "spectra/measurement_notes.h"
+#include "spectra/spectrum_export.h"
 #include "spectra/spectrum_open.h"
 
 #include <QCommandLineParser>
@@ -16,7 +18,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <array>
@@ -36,7 +37,8 @@ QString infoUsage()
         "File/Open does into an empty table and prints what it holds.\n\n"
         "  --channels N  channels of two-column text (256 to 4096, default 1024)\n"
         "  --json        one JSON object: layout, channels, calAsE, calibration,\n"
-        "                axes and curves with their counts.\n\n"
+        "                axes and curves with their counts, realTime, liveTime\n"
+        "                (seconds) and inputRate (counts per second of live time).\n\n"
         "Exit status: 0 done, 1 the file cannot be read or is corrupted,\n"
         "2 the command line is wrong.\n");
 }
@@ -44,11 +46,13 @@ QString infoUsage()
 QString convertUsage()
 {
     return QStringLiteral(
-        "Usage: quarvel-cli convert IN OUT [--channels N]\n\n"
+        "Usage: quarvel-cli convert IN OUT [--channels N] [--curve TITLE]\n\n"
         "Reads IN as File/Open does and writes OUT, chosen by its extension:\n"
         "  .mca  the current spectrum file layout\n"
-        "  .csv  channel,energy_keV and one column per curve\n\n"
-        "  --channels N  channels of two-column text (256 to 4096, default 1024)\n\n"
+        "  .csv  channel,energy_keV and one column per curve\n"
+        "  .spe  IAEA SPE: one curve with its times and energy calibration\n\n"
+        "  --channels N   channels of two-column text (256 to 4096, default 1024)\n"
+        "  --curve TITLE  the curve an .spe file holds (default: the last one)\n\n"
         "Exit status: 0 done, 1 IN cannot be read or is corrupted or OUT cannot be\n"
         "written, 2 the command line is wrong.\n");
 }
@@ -71,6 +75,8 @@ QString layoutName(SpectrumLayout layout)
         return QStringLiteral("mc2");
     case SpectrumLayout::Mca:
         return QStringLiteral("mca");
+    case SpectrumLayout::Spe:
+        return QStringLiteral("spe");
     case SpectrumLayout::Ascii:
         break;
     }
@@ -107,6 +113,7 @@ std::optional<int> load(const QString& command, const QString& path, int channel
 
 struct Parsed {
     QStringList files;
+    QString curve;
     int channels = 1024;
     bool json = false;
 };
@@ -119,9 +126,9 @@ std::optional<int> parse(const QString& command, const QStringList& arguments, i
     const QCommandLineOption help(QStringLiteral("help"));
     const QCommandLineOption channels(QStringLiteral("channels"), {}, QStringLiteral("n"));
     const QCommandLineOption json(QStringLiteral("json"));
+    const QCommandLineOption curve(QStringLiteral("curve"), {}, QStringLiteral("title"));
     parser.addOptions({help, channels});
-    if (allowJson)
-        parser.addOption(json);
+    parser.addOption(allowJson ? json : curve);
     auto fail = [&](const QString& why) {
         io.err << QStringLiteral("quarvel-cli ") << command << QStringLiteral(": ") << why << '\n'
                << QStringLiteral("Try 'quarvel-cli ") << command << QStringLiteral(" --help'.\n");
@@ -148,6 +155,8 @@ std::optional<int> parse(const QString& command, const QStringList& arguments, i
                             .arg(parser.value(channels)));
     }
     parsed.json = allowJson && parser.isSet(json);
+    if (!allowJson)
+        parsed.curve = parser.value(curve);
     return std::nullopt;
 }
 
@@ -173,6 +182,7 @@ QJsonObject infoObject(const Loaded& l)
             QJsonArray counts;
             for (double y : store.curve(i).y)
                 counts.append(y);
+            const CurveTimes times = curveTimes(store, i);
             curves.append(QJsonObject{
                 {QStringLiteral("title"), store.title(i)},
                 {QStringLiteral("comment"), store.slot(i, Comment)},
@@ -183,6 +193,9 @@ QJsonObject infoObject(const Loaded& l)
                 {QStringLiteral("width"), slotInt(store, i, WidthIdx)},
                 {QStringLiteral("symbol"), slotInt(store, i, SymbolIdx)},
                 {QStringLiteral("size"), slotInt(store, i, SizeIdx)},
+                {QStringLiteral("realTime"), times.realTime},
+                {QStringLiteral("liveTime"), times.liveTime},
+                {QStringLiteral("inputRate"), times.inputRate()},
                 {QStringLiteral("counts"), counts},
             });
         }
@@ -241,41 +254,15 @@ int info(const QStringList& arguments, Streams& io)
     return ExitOk;
 }
 
-QString csvField(const QString& text)
-{
-    if (!text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"')))
-        return text;
-    QString quoted = text;
-    quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    return QLatin1Char('"') + quoted + QLatin1Char('"');
-}
-
-QByteArray csvOf(const Loaded& l)
-{
-    const CurveStore& store = l.store;
-    const int curves = store.HasRealCurves() ? store.count() : 0;
-    QString header = QStringLiteral("channel,energy_keV");
-    for (int i = 0; i < curves; ++i)
-        header += QLatin1Char(',') + csvField(store.title(i));
-    QByteArray out = header.toUtf8() + '\n';
-    char buf[mcatext::MaxNumberChars];
-    for (int k = 1; k <= store.chanNum; ++k) {
-        out += QByteArray::number(k) + ',' + QByteArray::number(l.calibration.energyOf(k), 'g', 10);
-        for (int i = 0; i < curves; ++i)
-            out += ',' + QByteArray(buf, mcatext::writeCount(buf, store.y(i, k - 1)) - buf);
-        out += '\n';
-    }
-    return out;
-}
-
 int convert(const QStringList& arguments, Streams& io)
 {
     Parsed p;
     if (const auto done = parse(QStringLiteral("convert"), arguments, 2, false, io, p))
         return *done;
     const QString suffix = QFileInfo(p.files[1]).suffix().toLower();
-    if (suffix != QStringLiteral("mca") && suffix != QStringLiteral("csv")) {
-        io.err << QStringLiteral("quarvel-cli convert: OUT ends in .mca or .csv, not '%1'\n")
+    const std::optional<ExportFormat> format = exportFormatOf(p.files[1]);
+    if (suffix != QStringLiteral("mca") && !format) {
+        io.err << QStringLiteral("quarvel-cli convert: OUT ends in .mca, .csv or .spe, not '%1'\n")
                       .arg(p.files[1])
                << QStringLiteral("Try 'quarvel-cli convert --help'.\n");
         return ExitUsage;
@@ -285,15 +272,23 @@ int convert(const QStringList& arguments, Streams& io)
         return *failed;
 
     QString error;
-    if (suffix == QStringLiteral("mca")) {
+    if (!format) {
         error =
             saveSpectrumFile(p.files[1], documentFromStore(loaded.store, loaded.calibration,
                                                            loaded.settings, loaded.outcome.axes));
+    } else if (*format == ExportFormat::Csv) {
+        error = writeWholeFile(p.files[1], spectrumCsv(loaded.store, loaded.calibration));
     } else {
-        QSaveFile file(p.files[1]);
-        const QByteArray bytes = csvOf(loaded);
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-            error = file.errorString();
+        const int curve = curveForExport(loaded.store, p.curve);
+        if (curve < 0) {
+            io.err
+                << (p.curve.isEmpty()
+                        ? QStringLiteral("quarvel-cli convert: %1 holds no curve\n").arg(p.files[0])
+                        : QStringLiteral("quarvel-cli convert: %1 holds no curve titled '%2'\n")
+                              .arg(p.files[0], p.curve));
+            return ExitFailed;
+        }
+        error = writeWholeFile(p.files[1], spectrumSpe(loaded.store, loaded.calibration, curve));
     }
     if (!error.isEmpty()) {
         io.err
@@ -314,7 +309,7 @@ Command infoCommand()
 Command convertCommand()
 {
     return {QStringLiteral("convert"),
-            QStringLiteral("read a spectrum file and write it as .mca or .csv"), convert};
+            QStringLiteral("read a spectrum file and write it as .mca, .csv or .spe"), convert};
 }
 
 } // namespace quarvel::cli

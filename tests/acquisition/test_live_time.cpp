@@ -1,0 +1,88 @@
+// SPDX-FileCopyrightText: 2026 The Quarvel developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Live time and input rate of a measured curve, end to end: the simulated
+// detector loses photons to its dead time, the notes in the comment give the
+// time back.
+#include "app/mca_main.h"
+#include "base/clock.h"
+#include "detector/simulator_driver.h"
+#include "settings/mca_set.h"
+#include "settings/settings.h"
+#include "spectra/curve_store.h"
+#include "spectra/mca_prop.h"
+#include "spectra/measurement_notes.h"
+#include "support/scripted_prompts.h"
+
+#include <QLineEdit>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <numeric>
+
+namespace quarvel {
+namespace {
+
+constexpr double SetRate = 5000.0; // photons a second
+
+struct LiveTime : ::testing::Test {
+    ScriptedPrompts prompts;
+    ManualClock clock{0, QDateTime(QDate(2013, 2, 3), QTime(9, 5, 7))};
+    QTemporaryDir settingsDir;
+    SimulatorDriver detector{clock, SimulatorConfig{SimSource::Fe55, SetRate, 3, 7}};
+    TForm1 form{{prompts, clock, detector, settingsDir.path() + QLatin1Char('/')}};
+    QString shownTimes;
+
+    LiveTime()
+    {
+        for (QTimer* t : {&form.tmConnect, &form.tmUpdate, &form.tmDraw, &form.tmCursorCoord})
+            t->stop();
+        form.FormProp->setExecHook([this](TFormProp& dialog) {
+            shownTimes = dialog.eLiveTime->text();
+            return 0;
+        });
+        form.FormSet->setExecHook([](TFormSet&) { return 0; });
+        form.show();
+    }
+};
+
+TEST_F(LiveTime, InputRateOfASimulatedMeasurementIsTheSetRate)
+{
+    form.settings().TFull_Default = 60;
+    form.tmConnectTimer();
+    ASSERT_TRUE(form.detectorConnected());
+    form.FormKeyDown(Qt::Key_F9, Qt::NoModifier);
+    ASSERT_TRUE(form.measuring());
+    for (int s = 0; s < 60 && form.measuring(); ++s) {
+        clock.advance(1000);
+        form.tmUpdateTimer();
+    }
+    ASSERT_FALSE(form.measuring());
+
+    const int curve = form.store().activeCurve;
+    const CurveTimes times = curveTimes(form.store(), curve);
+    EXPECT_EQ(times.realTime, 60.0);
+    // Half the time is dead at this rate: 200 us for each of ~2500 photons taken.
+    EXPECT_LT(times.liveTime, 0.7 * times.realTime);
+    EXPECT_NEAR(times.inputRate(), SetRate, 0.03 * SetRate);
+    RecordProperty("inputRate", QString::number(times.inputRate()).toStdString());
+    RecordProperty("liveTime", QString::number(times.liveTime).toStdString());
+    const auto& y = form.store().curve(curve).y;
+    EXPECT_LT(std::accumulate(y.begin(), y.end(), 0.0) / times.realTime, 0.7 * SetRate)
+        << "counted less than arrived";
+
+    form.mnParameterDerDarstellungClick();
+    const QRegularExpressionMatch m =
+        QRegularExpression(
+            QStringLiteral(
+                "^Real Time: 60 s; Live Time: ([0-9.]+) s; Input Rate: (\\d+) Counts/s$"))
+            .match(shownTimes);
+    ASSERT_TRUE(m.hasMatch()) << shownTimes.toStdString();
+    EXPECT_NEAR(m.captured(1).toDouble(), times.liveTime, 0.05);
+    EXPECT_NEAR(m.captured(2).toDouble(), SetRate, 0.03 * SetRate);
+}
+
+} // namespace
+} // namespace quarvel

@@ -1,0 +1,239 @@
+// SPDX-FileCopyrightText: 2026 The Quarvel developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+// IAEA SPE, read and written: hand-made files, the calibration between the
+// two channel numberings, what the curve store gets back, hostile bytes.
+#include "analysis/calibration.h"
+#include "settings/settings.h"
+#include "spectra/curve_store.h"
+#include "spectra/measurement_notes.h"
+#include "spectra/spe_file.h"
+#include "spectra/spectrum_export.h"
+#include "spectra/spectrum_open.h"
+#include "support/scripted_prompts.h"
+
+#include <QFile>
+#include <QLocale>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace quarvel;
+
+QByteArray dataFile(const char* name)
+{
+    QFile f(QStringLiteral(QUARVEL_TEST_DATA "/files/") + QLatin1String(name));
+    if (!f.open(QIODevice::ReadOnly))
+        ADD_FAILURE() << "missing test file " << name;
+    return f.readAll();
+}
+
+struct Program {
+    ScriptedPrompts prompts;
+    Settings settings;
+    EnergyCalibration calibration;
+    CurveStore store{prompts, settings, calibration};
+
+    Program() { calibration.calAsE = false; }
+
+    OpenOutcome open(const QByteArray& bytes)
+    {
+        const SpectrumReadResult r = readSpectrum(bytes);
+        EXPECT_TRUE(r.ok()) << r.error.detail.toStdString();
+        if (!r.ok())
+            return {};
+        return applySpectrumDocument(*r.document, store, calibration, settings, FileAxes{});
+    }
+};
+
+TEST(SpeCalibration, ChannelNumbersFromOneBecomeChannelsFromZero)
+{
+    // Channel number 101 is 6 keV and 201 is 16 keV: 0.1 keV a channel, and
+    // channel number 1 (SPE channel 0) lies 100 channels below 6 keV.
+    EnergyCalibration cal{101, 201, 6.0, 16.0, true};
+    const SpeCalibration spe = speCalibrationOf(cal);
+    EXPECT_NEAR(spe.offset, -4.0, 1e-12);
+    EXPECT_NEAR(spe.slope, 0.1, 1e-12);
+
+    // Back: 0.5 keV at SPE channel 0, 0.02 keV a channel, 1024 channels.
+    const auto points = calibrationPointsOf({0.5, 0.02}, 1024);
+    ASSERT_TRUE(points);
+    const EnergyCalibration back{points->n1, points->n2, points->E1, points->E2, true};
+    EXPECT_NEAR(back.energyOf(1), 0.5, 1e-12);
+    EXPECT_NEAR(back.energyOf(513), 0.5 + 0.02 * 512, 1e-12); // 10.74 keV
+    EXPECT_NEAR(back.energyOf(1024), 20.96, 1e-12);
+
+    EXPECT_FALSE(calibrationPointsOf({1.0, 0.0}, 1024)) << "a flat line has no inverse";
+}
+
+TEST(SpeFile, WrittenAndReadBackKeepsCountsTimesAndCalibration)
+{
+    Program a;
+    a.calibration = {101, 201, 6.0, 16.0, false};
+    a.store.chanNum = 256;
+    a.store.CreateNewSpectrum(QLatin1Char('N'));
+    a.store.CreateNewSpectrum(QLatin1Char('N'));
+    const int c = 1;
+    for (int i = 0; i < 256; ++i)
+        a.store.setY(c, i, i % 7 == 0 ? 1234567.0 : i * 3.0);
+    a.store.setSlot(c, TElapsed, QStringLiteral("300"));
+    a.store.setSlot(c, TFull, QStringLiteral("300"));
+    // Written on a machine with a decimal comma.
+    QLocale::setDefault(QLocale(QLocale::German));
+    a.store.setSlot(c, Comment,
+                    startNote(QDateTime(QDate(2013, 2, 3), QTime(9, 5, 7))) +
+                        QStringLiteral("Fe ") + deadTimeNote(12.5, 300));
+    const QByteArray bytes = spectrumSpe(a.store, a.calibration, c);
+    QLocale::setDefault(QLocale::c());
+
+    EXPECT_TRUE(bytes.contains("$DATE_MEA:\r\n02/03/2013 09:05:07\r\n"));
+    EXPECT_TRUE(bytes.contains("$MEAS_TIM:\r\n287.5 300\r\n")) << bytes.left(400).toStdString();
+    EXPECT_TRUE(bytes.contains("$MCA_CAL:\r\n2\r\n-4 0.1 keV\r\n"));
+    EXPECT_LT(bytes.indexOf("$MCA_CAL:"), bytes.indexOf("$DATA:"));
+    EXPECT_LT(bytes.indexOf("$ENER_FIT:"), bytes.indexOf("$DATA:"));
+    EXPECT_TRUE(bytes.contains("$DATA:\r\n0 255\r\n1234567\r\n3\r\n"));
+
+    Program b;
+    const OpenOutcome outcome = b.open(bytes);
+    ASSERT_EQ(b.store.count(), 1);
+    EXPECT_EQ(b.store.chanNum, 256);
+    EXPECT_EQ(b.store.title(0), a.store.title(c));
+    EXPECT_EQ(b.store.slot(0, Comment), a.store.slot(c, Comment));
+    EXPECT_EQ(b.store.curve(0).y, a.store.curve(c).y);
+    const CurveTimes times = curveTimes(b.store, 0);
+    EXPECT_EQ(times.realTime, 300.0);
+    EXPECT_DOUBLE_EQ(times.liveTime, 287.5);
+    EXPECT_TRUE(outcome.calAsE);
+    for (int channel : {1, 101, 201, 256})
+        EXPECT_NEAR(b.calibration.energyOf(channel), a.calibration.energyOf(channel), 1e-9)
+            << channel;
+}
+
+TEST(SpeFile, HandWrittenFilesOpen)
+{
+    struct Case {
+        const char* file;
+        QString title;
+        int channels;
+        std::vector<double> firstCounts;
+        double realTime;
+        double liveTime;
+        double energyOfChannelNumber3; // NaN without a calibration
+        QString comment;
+    };
+    const Case cases[] = {
+        {"spe_crlf_blank_lines.spe",
+         QStringLiteral("Brass sample 7"),
+         10,
+         {1, 2, 3, 4, 5, 6, 7, 8, 9, 10},
+         100,
+         95.5,
+         0.25 + 0.01 * 2,
+         QStringLiteral("Measurement started at 14:3:9 on 24.11.2025; first line second line "
+                        "Dead Time=4.5 s; (4.5 %)")},
+        {"spe_ener_fit_short_data.spe",
+         QStringLiteral("N3"),
+         8,
+         {10, 20, 30, 40, 0, 0, 0, 0},
+         60,
+         60,
+         -0.1 + 0.05 * 2,
+         QString()},
+        {"spe_data_only.spe", QStringLiteral("N1"), 4, {4, 3, 2, 1}, 0, 0, std::nan(""), QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        Program p;
+        p.open(dataFile(c.file));
+        ASSERT_EQ(p.store.count(), 1);
+        EXPECT_EQ(p.store.title(0), c.title);
+        EXPECT_EQ(p.store.chanNum, c.channels);
+        EXPECT_EQ(p.store.curve(0).y, c.firstCounts);
+        EXPECT_EQ(p.store.slot(0, Comment), c.comment);
+        const CurveTimes t = curveTimes(p.store, 0);
+        EXPECT_EQ(t.realTime, c.realTime);
+        EXPECT_NEAR(t.liveTime, c.liveTime, 0.05);
+        if (std::isnan(c.energyOfChannelNumber3)) {
+            EXPECT_FALSE(p.calibration.calAsE);
+        } else {
+            EXPECT_TRUE(p.calibration.calAsE);
+            EXPECT_NEAR(p.calibration.energyOf(3), c.energyOfChannelNumber3, 1e-12);
+        }
+    }
+}
+
+TEST(SpeFile, AnyBytesGiveABoundedSpectrumOrAnError)
+{
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        int channels; // 0: an error whose text contains `error`
+        const char* error;
+    };
+    const Case cases[] = {
+        {"declared range beyond the limit", "$DATA:\n0 99999999\n1\n2\n", 2, ""},
+        {"negative first channel", "$DATA:\n-5 3\n1 2 3 4\n", 4, ""},
+        {"first channel shifts the counts", "$DATA:\n2 3\n7 8\n", 4, ""},
+        {"a second data section is not read", "$DATA:\n0 7\n1\n$DATA:\n30\n40\n", 8, ""},
+        {"no data section", "$SPEC_ID:\nx\n", 0, "no counts"},
+        {"no counts", "$DATA:\n0 1023\n", 0, "no counts"},
+        {"one channel", "$DATA:\n0 0\n5\n", 0, "fewer than 2 channels"},
+        {"letter among counts", "$DATA:\n0 3\n1\nx7\n", 0, "Line 4 holds 'x7'"},
+        {"more counts than channels", "$DATA:\n65530 65535\n1 2 3 4 5 6 7\n", 0,
+         "more than 65536 channels"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const SpectrumReadResult r = readSpectrum(c.bytes);
+        if (c.channels == 0) {
+            ASSERT_FALSE(r.ok());
+            EXPECT_TRUE(r.error.detail.contains(QLatin1String(c.error)))
+                << r.error.detail.toStdString();
+            continue;
+        }
+        ASSERT_TRUE(r.ok()) << r.error.detail.toStdString();
+        EXPECT_EQ(r.document->channels, c.channels);
+        ASSERT_EQ(r.document->curves.size(), 1u);
+        EXPECT_EQ(r.document->curves[0].counts.size(), std::size_t(c.channels));
+    }
+    const SpectrumReadResult shifted = readSpectrum("$DATA:\n2 3\n7 8\n");
+    ASSERT_TRUE(shifted.ok());
+    EXPECT_EQ(shifted.document->curves[0].counts, (std::vector<double>{0, 0, 7, 8}));
+}
+
+TEST(SpeFile, ATitleReadsBackTheSameInEitherLayout)
+{
+    // A byte-order mark that a trimmed line starts with is part of the title.
+    const SpectrumReadResult r = readSpectrum("$SPEC_ID:\n\r\xEF\xBB\xBF"
+                                              "Brass\n$DATA:\n0 1\n1 2\n");
+    ASSERT_TRUE(r.ok());
+    const QString title = r.document->curves[0].title;
+    EXPECT_EQ(title, QStringLiteral("\uFEFFBrass"));
+    const SpeReadResult spe = parseSpe(writeSpe(*parseSpe("$SPEC_ID:\n\r\xEF\xBB\xBF"
+                                                          "Brass\n$DATA:\n0 1\n1 2\n")
+                                                     .spectrum));
+    ASSERT_TRUE(spe.spectrum);
+    EXPECT_EQ(spe.spectrum->title, title);
+    const SpectrumReadResult mc2 = readMc2(writeMc2(*r.document));
+    ASSERT_TRUE(mc2.ok()) << mc2.error.detail.toStdString();
+    EXPECT_EQ(mc2.document->curves[0].title, title);
+}
+
+TEST(SpectrumExport, CsvAndTheCurveOfAnSpeFile)
+{
+    Program p;
+    p.store.chanNum = 2;
+    p.calibration = {1, 2, 1.5, 2.5, false};
+    p.store.CreateNewSpectrum(QLatin1Char('N'));
+    p.store.CreateNewSpectrum(QLatin1Char('N'));
+    p.store.setTitle(1, QStringLiteral("a,\"b\""));
+    p.store.setY(0, 1, 2.5);
+    p.store.setY(1, 0, 7);
+    EXPECT_EQ(spectrumCsv(p.store, p.calibration),
+              "channel,energy_keV,N1,\"a,\"\"b\"\"\"\n1,1.5,0,7\n2,2.5,2.5,0\n");
+    EXPECT_EQ(curveForExport(p.store), 1);
+    EXPECT_EQ(curveForExport(p.store, QStringLiteral("N1")), 0);
+    EXPECT_EQ(curveForExport(p.store, QStringLiteral("N9")), -1);
+}
+
+} // namespace
