@@ -16,7 +16,7 @@ if(QUARVEL_DEBIAN_DOCS)
     VERBATIM)
   add_custom_target(quarvel_debian_changelog ALL DEPENDS ${changelog_gz})
   install(FILES ${PROJECT_SOURCE_DIR}/data/debian/copyright ${changelog_gz}
-          DESTINATION ${CMAKE_INSTALL_DOCDIR})
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/quarvel)
 endif()
 
 set(CPACK_GENERATOR DEB)
