@@ -16,6 +16,8 @@ packages=(
   xvfb xauth
   # independent readers of the exported pictures in the tests; libwmf needs the URW fonts
   emf2svg libwmf-bin fonts-urw-base35 librsvg2-bin poppler-utils
+  # checks of the desktop files and the Debian package (tools/package)
+  desktop-file-utils appstream lintian libxml2-utils shared-mime-info man-db dpkg-dev
 )
 
 missing=()

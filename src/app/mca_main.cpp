@@ -18,6 +18,7 @@
 #include "app/spectrum_export_controller.h"
 #include "app/zoom_controller.h"
 #include "base/clock.h"
+#include "base/data_paths.h"
 #include "base/prompts.h"
 #include "detector/acquisition.h"
 #include "detector/connection.h"
@@ -750,10 +751,8 @@ void TForm1::mnDetResponseClick()
 
 QStringList TForm1::helpCandidates() const
 {
-    const QString rel = QStringLiteral("Help/MCA_help_en.html");
-    const QString appDir = QCoreApplication::applicationDirPath();
-    return {QDir::current().absoluteFilePath(rel), appDir + QLatin1Char('/') + rel,
-            appDir + QStringLiteral("/../share/quarvel/") + rel};
+    return DataFileCandidates(QStringLiteral("Help/MCA_help_en.html"),
+                              QCoreApplication::applicationDirPath(), QDir::currentPath());
 }
 
 void TForm1::mnHContentsClick()

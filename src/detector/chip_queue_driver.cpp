@@ -55,6 +55,10 @@ FtStatus ChipQueueDriver::openByDescription(const QByteArray& description, FtHan
     for (std::size_t i = 0; i < listed_.size(); ++i) {
         if (listed_[i].description != description)
             continue;
+        if (!listed_[i].deniedNode.isEmpty()) {
+            deniedNode_ = listed_[i].deniedNode;
+            return FtAccessDenied;
+        }
         std::unique_ptr<UsbSerialChip> chip = bus_.open(i);
         if (!chip)
             return FtDeviceNotOpened;

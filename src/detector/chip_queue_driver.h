@@ -39,6 +39,8 @@ public:
 struct UsbSerialChipEntry {
     QByteArray description;
     QString identity;
+    // Set when the chip was seen but this user may not open it: its device file.
+    QString deniedNode = {};
 };
 
 class UsbSerialBus {
@@ -72,6 +74,7 @@ public:
     FtStatus listDeviceDescription(std::uint32_t index, QByteArray& description) override;
     QString deviceIdentity(std::uint32_t index) override;
     FtStatus openByDescription(const QByteArray& description, FtHandle& handle) override;
+    QString deniedDeviceNode() const override { return deniedNode_; }
     FtStatus setBaudRate(FtHandle handle, std::uint32_t baud) override;
     FtStatus setDataCharacteristics(FtHandle handle, std::uint8_t wordLength, std::uint8_t stopBits,
                                     std::uint8_t parity) override;
@@ -114,6 +117,7 @@ private:
     std::vector<UsbSerialChipEntry> listed_;
     std::map<FtHandle, std::unique_ptr<Open>> open_;
     FtHandle nextHandle_ = 1;
+    QString deniedNode_;
 };
 
 } // namespace quarvel

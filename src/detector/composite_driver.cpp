@@ -59,6 +59,8 @@ FtStatus CompositeDriver::openByDescription(const QByteArray& description, FtHan
             continue;
         FtHandle inner = 0;
         const FtStatus status = entry.backend->openByDescription(description, inner);
+        if (status == FtAccessDenied)
+            deniedNode_ = entry.backend->deniedDeviceNode();
         if (status != FtOk)
             return status;
         handle = nextHandle_++;

@@ -21,6 +21,7 @@ public:
     FtStatus listDeviceDescription(std::uint32_t index, QByteArray& description) override;
     QString deviceIdentity(std::uint32_t index) override;
     FtStatus openByDescription(const QByteArray& description, FtHandle& handle) override;
+    QString deniedDeviceNode() const override { return deniedNode_; }
     FtStatus setBaudRate(FtHandle handle, std::uint32_t baud) override;
     FtStatus setDataCharacteristics(FtHandle handle, std::uint8_t wordLength, std::uint8_t stopBits,
                                     std::uint8_t parity) override;
@@ -52,6 +53,7 @@ private:
     std::vector<Listed> listed_;
     std::map<FtHandle, Opened> handles_;
     FtHandle nextHandle_ = 1;
+    QString deniedNode_;
 };
 
 } // namespace quarvel

@@ -105,7 +105,9 @@ bool DetectorConnection::connectDevice(const QByteArray& description)
         sum += driver_.purge(handle, FtPurgeTx);
     }
     if (sum != FtOk)
-        prompts_.message(linkMessage(LinkError::E07));
+        prompts_.message(openStatus == FtAccessDenied
+                             ? accessDeniedMessage(driver_.deniedDeviceNode())
+                             : linkMessage(LinkError::E07));
     // Without a handle there is nobody to ask for a version or to start: going
     // on would only pile up more messages and a pointless update question.
     if (openStatus != FtOk)

@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "detector/firmware_image.h"
 
+#include "base/data_paths.h"
 #include "detector/intel_hex.h"
 
 #include <QCoreApplication>
@@ -128,7 +129,7 @@ QStringList DefaultFirmwareFolders()
 {
     const QString exeDir = QCoreApplication::applicationDirPath();
     QStringList folders = {exeDir + QStringLiteral("/firmware"),
-                           QDir::cleanPath(exeDir + QStringLiteral("/../share/quarvel/firmware"))};
+                           InstalledDataDir(exeDir) + QStringLiteral("/firmware")};
     for (const QString& data :
          QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation)) {
         const QString folder = data + QStringLiteral("/quarvel/firmware");

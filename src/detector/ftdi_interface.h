@@ -25,6 +25,9 @@ inline constexpr FtStatus FtDeviceNotOpened = 3;
 inline constexpr FtStatus FtIoError = 4;
 inline constexpr FtStatus FtInvalidParameter = 6;
 inline constexpr FtStatus FtOtherError = 18;
+// The device is there but this user may not open it: the program's own code,
+// so that the user can be told how to get access.
+inline constexpr FtStatus FtAccessDenied = 64;
 
 // Purge masks.
 inline constexpr std::uint32_t FtPurgeRx = 1;
@@ -54,6 +57,8 @@ public:
     virtual QString deviceIdentity(std::uint32_t index) { return (void)index, QString(); }
     // Opens the first device with exactly this description.
     virtual FtStatus openByDescription(const QByteArray& description, FtHandle& handle) = 0;
+    // The device file that refused the last open that returned FtAccessDenied.
+    virtual QString deniedDeviceNode() const { return {}; }
     virtual FtStatus setBaudRate(FtHandle handle, std::uint32_t baud) = 0;
     virtual FtStatus setDataCharacteristics(FtHandle handle, std::uint8_t wordLength,
                                             std::uint8_t stopBits, std::uint8_t parity) = 0;

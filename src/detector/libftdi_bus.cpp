@@ -2,8 +2,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "detector/libftdi_bus.h"
 
+#include <QFile>
+#include <QFileInfo>
+
 #include <ftdi.h>
 #include <libusb.h>
+
+#include <optional>
 
 namespace quarvel {
 
@@ -74,6 +79,28 @@ QString busPath(libusb_device* dev)
     return QStringLiteral("usb:") + path;
 }
 
+// Without permission on the device file libusb cannot read the product string,
+// but sysfs shows it to everyone, so the user can still be told which detector
+// is out of reach. A chip whose serial interface the kernel driver holds
+// belongs to the serial backend.
+std::optional<UsbSerialChipEntry> deniedEntry(libusb_device* dev)
+{
+    constexpr qint64 MaxProductBytes = 256;
+    const QString identity = busPath(dev);
+    const QString sysfs = QStringLiteral("/sys/bus/usb/devices/") + identity.mid(4);
+    if (QFileInfo::exists(sysfs + QStringLiteral(":1.0/driver")))
+        return std::nullopt;
+    QFile file(sysfs + QStringLiteral("/product"));
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QByteArray product = file.read(MaxProductBytes);
+    if (product.endsWith('\n'))
+        product.chop(1);
+    const QString node = QString::asprintf("/dev/bus/usb/%03d/%03d", libusb_get_bus_number(dev),
+                                           libusb_get_device_address(dev));
+    return UsbSerialChipEntry{product, identity, node};
+}
+
 } // namespace
 
 LibftdiBus::LibftdiBus() : context_(ftdi_new())
@@ -103,7 +130,15 @@ std::vector<UsbSerialChipEntry> LibftdiBus::list()
         return entries;
     for (ftdi_device_list* d = devices_; d; d = d->next) {
         libusb_device_handle* handle = nullptr;
-        if (libusb_open(d->dev, &handle) != 0)
+        const int opened = libusb_open(d->dev, &handle);
+        if (opened == LIBUSB_ERROR_ACCESS) {
+            if (std::optional<UsbSerialChipEntry> entry = deniedEntry(d->dev)) {
+                entries.push_back(*entry);
+                listed_.push_back(d->dev);
+            }
+            continue;
+        }
+        if (opened != 0)
             continue;
         libusb_device_descriptor descriptor{};
         const bool claimedByKernel = libusb_kernel_driver_active(handle, 0) == 1;

@@ -31,6 +31,27 @@ QString linkMessage(LinkError error)
     return {};
 }
 
+QString accessDeniedMessage(const QString& deviceNode)
+{
+    // The raw USB device only ever gets its access from the rule, and udev
+    // applies a new rule to a device only when it appears; the serial device
+    // can also be reached through the dialout group.
+    const bool usbDevice = deviceNode.startsWith(QStringLiteral("/dev/bus/usb/"));
+    const QString device = deviceNode.isEmpty() ? QStringLiteral("the detector")
+                           : usbDevice          ? QStringLiteral("the USB device ") + deviceNode
+                                                : deviceNode;
+    const QString rule =
+        QStringLiteral("Install the Quarvel package, whose udev rule %1 gives the user logged "
+                       "in at this computer access to the detector")
+            .arg(QLatin1String(DetectorUdevRule));
+    const QString remedy =
+        usbDevice ? rule + QStringLiteral(", then unplug the detector and plug it in again.")
+                  : rule + QStringLiteral(", or add your user to the group \"dialout\" "
+                                          "(sudo adduser $USER dialout) and log in again.");
+    return linkMessage(LinkError::E07) + QStringLiteral("\r\rYou have no permission to open ") +
+           device + QStringLiteral(".\r") + remedy;
+}
+
 QString linkLostMessage()
 {
     return QStringLiteral("Connection to the detector is lost! Measurement stopped.");

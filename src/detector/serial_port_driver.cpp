@@ -120,8 +120,12 @@ FtStatus SerialPortDriver::openByDescription(const QByteArray& description, FtHa
         if (entry.description != description)
             continue;
         auto port = std::make_unique<QSerialPort>(entry.systemLocation);
-        if (!port->open(QIODevice::ReadWrite))
-            return FtDeviceNotOpened;
+        if (!port->open(QIODevice::ReadWrite)) {
+            if (port->error() != QSerialPort::PermissionError)
+                return FtDeviceNotOpened;
+            deniedNode_ = entry.systemLocation;
+            return FtAccessDenied;
+        }
         port->setFlowControl(QSerialPort::NoFlowControl);
         // Qt stops taking bytes from the tty when its buffer is full; the
         // kernel keeps a little more and then drops the newest.

@@ -42,6 +42,7 @@ public:
     FtStatus listDeviceDescription(std::uint32_t index, QByteArray& description) override;
     QString deviceIdentity(std::uint32_t index) override;
     FtStatus openByDescription(const QByteArray& description, FtHandle& handle) override;
+    QString deniedDeviceNode() const override { return deniedNode_; }
     FtStatus setBaudRate(FtHandle handle, std::uint32_t baud) override;
     FtStatus setDataCharacteristics(FtHandle handle, std::uint8_t wordLength, std::uint8_t stopBits,
                                     std::uint8_t parity) override;
@@ -65,6 +66,7 @@ private:
     std::vector<SerialPortEntry> listed_;
     std::map<FtHandle, std::unique_ptr<QSerialPort>> ports_;
     FtHandle nextHandle_ = 1;
+    QString deniedNode_;
 };
 
 } // namespace quarvel

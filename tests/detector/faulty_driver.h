@@ -16,6 +16,8 @@ public:
     explicit FaultyDriver(FtdiInterface& inner) : inner_(inner) {}
     std::set<std::string> failing;
     int writes = 0;
+    // With "denied" failing: the device file that refuses to be opened.
+    QString deniedNode;
 
     FtStatus listDeviceCount(std::uint32_t& count) override
     {
@@ -27,8 +29,11 @@ public:
     }
     FtStatus openByDescription(const QByteArray& description, FtHandle& handle) override
     {
+        if (fails("denied"))
+            return FtAccessDenied;
         return fails("open") ? FtDeviceNotOpened : inner_.openByDescription(description, handle);
     }
+    QString deniedDeviceNode() const override { return deniedNode; }
     FtStatus setBaudRate(FtHandle handle, std::uint32_t baud) override
     {
         return fails("baud") ? FtIoError : inner_.setBaudRate(handle, baud);
