@@ -128,6 +128,8 @@ void TFormProp::buildControls()
     eLiveTime = new QLineEdit(this);
     eLiveTime->setObjectName(QStringLiteral("eLiveTime"));
     eLiveTime->setReadOnly(true);
+    eLiveTime->setToolTip(QStringLiteral("Real time, live time and input rate"));
+    eLiveTime->setAccessibleName(eLiveTime->toolTip());
 
     gbLine = new QGroupBox(QStringLiteral("Line Parameters"), this);
     ce_color = pictureList(QStringLiteral("ce_color"), gbLine);
@@ -183,9 +185,9 @@ void TFormProp::buildControls()
     main->addLayout(buttons);
 
     // The buttons are created first; Tab follows the layout instead.
-    QWidget* const readingOrder[] = {eSpectrum,   eTFull,    eTElapsed, ce_color, ce_Line,
-                                     ce_Width,    ce_Symbol, ce_Size,   mComment, chbShowOnGraph,
-                                     b_SetActive, btDelete,  btOK};
+    QWidget* const readingOrder[] = {eSpectrum,      eTFull,      eTElapsed, eLiveTime, ce_color,
+                                     ce_Line,        ce_Width,    ce_Symbol, ce_Size,   mComment,
+                                     chbShowOnGraph, b_SetActive, btDelete,  btOK};
     for (std::size_t i = 1; i < std::size(readingOrder); ++i)
         setTabOrder(readingOrder[i - 1], readingOrder[i]);
 

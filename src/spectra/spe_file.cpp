@@ -32,6 +32,19 @@ void appendReal(QByteArray& out, double value)
     out.append(buf, r.ptr - buf);
 }
 
+// Other programs expect whole counts; only counts weighted by the response
+// correction carry a fraction, and those keep it in plain C notation.
+void appendCount(QByteArray& out, double value)
+{
+    if (std::isfinite(value) && value == std::trunc(value) && std::fabs(value) < 1e15) {
+        char buf[24];
+        const auto r = std::to_chars(buf, buf + sizeof buf, static_cast<long long>(value));
+        out.append(buf, r.ptr - buf);
+    } else {
+        appendReal(out, value);
+    }
+}
+
 void appendLine(QByteArray& out, std::string_view text)
 {
     out.append(text.data(), qsizetype(text.size()));
@@ -278,9 +291,10 @@ QByteArray writeSpe(const SpeSpectrum& spe)
     const qsizetype last = spe.firstChannel + qsizetype(spe.counts.size()) - 1;
     appendLine(
         out, (QByteArray::number(spe.firstChannel) + ' ' + QByteArray::number(last)).toStdString());
-    char buf[mcatext::MaxNumberChars];
-    for (double y : spe.counts)
-        appendLine(out, std::string_view(buf, std::size_t(mcatext::writeCount(buf, y) - buf)));
+    for (double y : spe.counts) {
+        appendCount(out, y);
+        out.append(Eol.data(), qsizetype(Eol.size()));
+    }
     return out;
 }
 
