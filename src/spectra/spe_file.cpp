@@ -241,7 +241,12 @@ std::optional<CalibrationPoints> calibrationPointsOf(const SpeCalibration& spe, 
     if (spe.slope == 0.0 || !std::isfinite(spe.slope) || !std::isfinite(spe.offset))
         return std::nullopt;
     const int n2 = std::max(channels, 2);
-    return CalibrationPoints{1.0, double(n2), spe.offset, spe.offset + spe.slope * (n2 - 1)};
+    const double e2 = spe.offset + spe.slope * (n2 - 1);
+    // A slope lost against a huge offset leaves two equal energies, which no
+    // calibration can divide by.
+    if (!std::isfinite(e2) || e2 == spe.offset)
+        return std::nullopt;
+    return CalibrationPoints{1.0, double(n2), spe.offset, e2};
 }
 
 SpeSpectrum speSpectrumOf(const CurveStore& store, const EnergyCalibration& calibration, int curve)

@@ -64,6 +64,9 @@ TEST(SpeCalibration, ChannelNumbersFromOneBecomeChannelsFromZero)
     EXPECT_NEAR(back.energyOf(1024), 20.96, 1e-12);
 
     EXPECT_FALSE(calibrationPointsOf({1.0, 0.0}, 1024)) << "a flat line has no inverse";
+    EXPECT_FALSE(calibrationPointsOf({1.1e106, 2.0}, 1024))
+        << "a slope lost against the offset leaves two equal energies";
+    EXPECT_FALSE(calibrationPointsOf({1e308, 1e306}, 1024)) << "the last energy overflows";
 }
 
 TEST(SpeFile, WrittenAndReadBackKeepsCountsTimesAndCalibration)
