@@ -16,6 +16,7 @@
 #include "settings/settings.h"
 #include "spectra/curve_store.h"
 #include "spectra/mca_prop.h"
+#include "spectra/measurement_notes.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -199,8 +200,11 @@ void TForm1::tmUpdateTimer()
     // propCurve alone does not say that the dialog is open: a closed dialog's
     // duration field is stale.
     const bool dialogOnActive = active >= 0 && FormProp->isOpenOn(active);
-    if (dialogOnActive)
+    if (dialogOnActive) {
         FormProp->setElapsedText(QString::number(acq.elapsedSec));
+        FormProp->setLiveTimeText(curveTimesText(
+            runningCurveTimes(store, active, acq.elapsedSec, double(acq.totalDeadTime) / 1e6)));
+    }
 
     int preset = settings_->TFull_Default;
     bool valid = false;

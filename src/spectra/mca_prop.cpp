@@ -430,6 +430,11 @@ void TFormProp::setElapsedText(const QString& text)
     eTElapsed->setText(text);
 }
 
+void TFormProp::setLiveTimeText(const QString& text)
+{
+    eLiveTime->setText(text);
+}
+
 QString TFormProp::durationText() const
 {
     return eTFull->text();

@@ -70,6 +70,7 @@ public:
     void btOKClick();
 
     // The acquisition keeps the measured field current while the dialog is open.
+    void setLiveTimeText(const QString& text);
     void setElapsedText(const QString& text);
     QString durationText() const;
     bool deletedMark() const { return deleted_; }

@@ -76,16 +76,33 @@ double deadTimeIn(const QString& comment)
     return total;
 }
 
-CurveTimes curveTimes(const CurveStore& store, int curve)
+namespace {
+
+CurveTimes timesOf(const CurveStore& store, int curve, double realTime, double dead)
 {
     CurveTimes times;
-    times.realTime = std::max(0, integerIn(store.slot(curve, TElapsed)).value_or(0));
-    const double dead = std::min(deadTimeIn(store.slot(curve, Comment)), times.realTime);
-    times.liveTime = times.realTime - dead;
+    times.realTime = realTime;
+    dead = std::clamp(dead, 0.0, realTime);
+    times.liveTime = realTime - dead;
     const std::vector<double>& y = store.curve(curve).y;
     const double counts = std::accumulate(y.begin(), y.end(), 0.0);
     times.events = std::max(counts, dead / PulseBusySeconds);
     return times;
+}
+
+} // namespace
+
+CurveTimes curveTimes(const CurveStore& store, int curve)
+{
+    const int real = std::max(0, integerIn(store.slot(curve, TElapsed)).value_or(0));
+    return timesOf(store, curve, real, deadTimeIn(store.slot(curve, Comment)));
+}
+
+CurveTimes runningCurveTimes(const CurveStore& store, int curve, int elapsedSec,
+                             double runningDeadSeconds)
+{
+    return timesOf(store, curve, std::max(0, elapsedSec),
+                   deadTimeIn(store.slot(curve, Comment)) + runningDeadSeconds);
 }
 
 QString curveTimesText(const CurveTimes& times)

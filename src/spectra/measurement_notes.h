@@ -39,6 +39,10 @@ struct CurveTimes {
 };
 
 CurveTimes curveTimes(const CurveStore& store, int curve);
+// While a measurement fills the curve, the time and dead time of its running
+// part are not in the slots and notes yet: they come from the acquisition.
+CurveTimes runningCurveTimes(const CurveStore& store, int curve, int elapsedSec,
+                             double runningDeadSeconds);
 // "Real Time: 300 s; Live Time: 150.0 s; Input Rate: 5000 Counts/s" in the
 // locale's notation.
 QString curveTimesText(const CurveTimes& times);

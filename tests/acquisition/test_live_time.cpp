@@ -84,5 +84,40 @@ TEST_F(LiveTime, InputRateOfASimulatedMeasurementIsTheSetRate)
     EXPECT_NEAR(m.captured(2).toDouble(), SetRate, 0.03 * SetRate);
 }
 
+// Spectrum Settings open on the running curve follows it poll by poll, with
+// the dead time of the part still running.
+TEST_F(LiveTime, TheOpenDialogFollowsTheRunningMeasurement)
+{
+    form.settings().TFull_Default = 300;
+    form.tmConnectTimer();
+    ASSERT_TRUE(form.detectorConnected());
+    form.FormKeyDown(Qt::Key_F9, Qt::NoModifier);
+    ASSERT_TRUE(form.measuring());
+    QStringList shown;
+    form.FormProp->setExecHook([&](TFormProp& dialog) {
+        for (int s = 0; s < 30; ++s) {
+            clock.advance(1000);
+            form.tmUpdateTimer();
+            shown << dialog.eLiveTime->text();
+        }
+        return 0;
+    });
+    form.mnParameterDerDarstellungClick();
+    ASSERT_TRUE(form.measuring());
+    ASSERT_EQ(shown.size(), 30);
+
+    const QRegularExpression line(QStringLiteral(
+        "^Real Time: (\\d+) s; Live Time: ([0-9.]+) s; Input Rate: (\\d+) Counts/s$"));
+    const QRegularExpressionMatch m = line.match(shown.last());
+    ASSERT_TRUE(m.hasMatch()) << shown.last().toStdString();
+    EXPECT_EQ(m.captured(1).toInt(), 30);
+    // About half of the time is dead at this rate.
+    EXPECT_NEAR(m.captured(2).toDouble(), 15.0, 3.0);
+    // The link carries the events about a second late, which a running count
+    // over 30 s still shows.
+    EXPECT_NEAR(m.captured(3).toDouble(), SetRate, 0.1 * SetRate);
+    EXPECT_NE(shown.first(), shown.last());
+}
+
 } // namespace
 } // namespace quarvel
