@@ -5,10 +5,11 @@
 // 3, and the resident memory of a process that holds them.
 
 #include "analysis/calibration.h"
-#include "support/scripted_prompts.h"
 #include "display/chart_view.h"
+#include "gui_bench_main.h"
 #include "settings/settings.h"
 #include "spectra/curve_store.h"
+#include "support/scripted_prompts.h"
 
 #include <QApplication>
 #include <QFile>
@@ -122,13 +123,5 @@ BENCHMARK(BM_RepaintAfterNewCounts)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return quarvel::runGuiBenchmarks(argc, argv);
 }

@@ -16,6 +16,7 @@
 #include "app/recovery_controller.h"
 #include "base/clock.h"
 #include "detector/simulator_driver.h"
+#include "gui_bench_main.h"
 #include "settings/mca_set.h"
 #include "settings/settings.h"
 #include "spectra/curve_store.h"
@@ -194,13 +195,5 @@ BENCHMARK(BM_HourOfPollsWithRecovery)
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return quarvel::runGuiBenchmarks(argc, argv);
 }

@@ -3,15 +3,9 @@
 // Live time and input rate of a measured curve, end to end: the simulated
 // detector loses photons to its dead time, the notes in the comment give the
 // time back.
-#include "app/mca_main.h"
-#include "base/clock.h"
-#include "detector/simulator_driver.h"
-#include "settings/mca_set.h"
+#include "acquisition/window_bench.h"
 #include "settings/settings.h"
-#include "spectra/curve_store.h"
-#include "spectra/mca_prop.h"
 #include "spectra/measurement_notes.h"
-#include "support/scripted_prompts.h"
 
 #include <QLineEdit>
 #include <QRegularExpression>
@@ -27,24 +21,15 @@ namespace {
 
 constexpr double SetRate = 5000.0; // photons a second
 
-struct LiveTime : ::testing::Test {
-    ScriptedPrompts prompts;
-    ManualClock clock{0, QDateTime(QDate(2013, 2, 3), QTime(9, 5, 7))};
-    QTemporaryDir settingsDir;
-    SimulatorDriver detector{clock, SimulatorConfig{SimSource::Fe55, SetRate, 3, 7}};
-    TForm1 form{{prompts, clock, detector, settingsDir.path() + QLatin1Char('/')}};
+struct LiveTime : ::testing::Test, WindowBench {
     QString shownTimes;
 
-    LiveTime()
+    LiveTime() : WindowBench(SimulatorConfig{SimSource::Fe55, SetRate, 3, 7})
     {
-        for (QTimer* t : {&form.tmConnect, &form.tmUpdate, &form.tmDraw, &form.tmCursorCoord})
-            t->stop();
         form.FormProp->setExecHook([this](TFormProp& dialog) {
             shownTimes = dialog.eLiveTime->text();
             return 0;
         });
-        form.FormSet->setExecHook([](TFormSet&) { return 0; });
-        form.show();
     }
 };
 

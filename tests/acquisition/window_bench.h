@@ -26,13 +26,14 @@ struct WindowBench {
     ScriptedPrompts prompts;
     ManualClock clock{0, QDateTime(QDate(2013, 2, 3), QTime(9, 5, 7))};
     QTemporaryDir settingsDir;
-    SimulatorDriver detector{clock, SimulatorConfig{}};
+    SimulatorDriver detector;
     TForm1 form{{prompts, clock, detector, settingsDir.path() + QLatin1Char('/')}};
     int propertiesShown = 0;
 
-    WindowBench()
+    explicit WindowBench(SimulatorConfig config = {}) : detector{clock, config}
     {
-        for (QTimer* t : {&form.tmConnect, &form.tmUpdate, &form.tmDraw, &form.tmCursorCoord})
+        for (QTimer* t :
+             {&form.tmConnect, &form.tmUpdate, &form.tmDraw, &form.tmCursorCoord, &form.tmAuto})
             t->stop();
         form.FormProp->setExecHook([this](TFormProp&) {
             ++propertiesShown;

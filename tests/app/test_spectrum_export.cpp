@@ -2,15 +2,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // File/Export Spectrum... on the main window: where it sits, what it asks and
 // what it writes; an exported SPE file opens again.
+#include "acquisition/window_bench.h"
 #include "analysis/calibration.h"
-#include "app/mca_main.h"
-#include "base/clock.h"
-#include "detector/simulator_driver.h"
-#include "settings/mca_set.h"
 #include "spectra/curve_store.h"
 #include "spectra/mca_file.h"
-#include "spectra/mca_prop.h"
-#include "support/scripted_prompts.h"
 
 #include <QFile>
 #include <QMenu>
@@ -22,23 +17,11 @@ using namespace quarvel;
 
 namespace {
 
-struct SpectrumExport : ::testing::Test {
-    ScriptedPrompts prompts;
-    ManualClock clock;
-    QTemporaryDir settingsDir;
+struct SpectrumExport : ::testing::Test, WindowBench {
     QTemporaryDir dir;
-    SimulatorDriver detector{clock, SimulatorConfig{}};
-    TForm1 form{{prompts, clock, detector, settingsDir.path() + QLatin1Char('/')}};
-    CurveStore& store = form.store();
 
     SpectrumExport()
     {
-        form.FormProp->setExecHook([](TFormProp&) { return 0; });
-        form.FormSet->setExecHook([](TFormSet&) { return 0; });
-        for (QTimer* t :
-             {&form.tmConnect, &form.tmUpdate, &form.tmDraw, &form.tmCursorCoord, &form.tmAuto})
-            t->stop();
-        form.show();
         form.mnNewFileClick();
         prompts.clear();
     }
@@ -47,11 +30,11 @@ struct SpectrumExport : ::testing::Test {
 
     void addCurve(double step)
     {
-        store.CreateNewSpectrum(QLatin1Char('N'));
-        const int c = store.count() - 1;
-        store.setSlot(c, TElapsed, QStringLiteral("60"));
-        for (int k = 0; k < store.chanNum; ++k)
-            store.setY(c, k, k * step);
+        store().CreateNewSpectrum(QLatin1Char('N'));
+        const int c = store().count() - 1;
+        store().setSlot(c, TElapsed, QStringLiteral("60"));
+        for (int k = 0; k < store().chanNum; ++k)
+            store().setY(c, k, k * step);
     }
 
     static SpectrumDocument read(const QString& file)
@@ -95,17 +78,17 @@ TEST_F(SpectrumExport, SeveralCurvesAskWhichOneGoesIntoTheSpeFile)
     const SpectrumDocument d = read(path("out.spe"));
     ASSERT_EQ(d.curves.size(), 1u);
     EXPECT_EQ(d.curves[0].title, QStringLiteral("N1"));
-    EXPECT_EQ(d.curves[0].counts, store.curve(0).y);
+    EXPECT_EQ(d.curves[0].counts, store().curve(0).y);
 
     // The file opens again, in the energy view of its calibration.
     form.mnNewFileClick();
     prompts.fileName(path("out.spe"));
     form.mnOpenClick();
-    ASSERT_EQ(store.count(), 1);
-    EXPECT_EQ(store.title(0), QStringLiteral("N1"));
-    EXPECT_EQ(store.slot(0, TElapsed), QStringLiteral("60"));
+    ASSERT_EQ(store().count(), 1);
+    EXPECT_EQ(store().title(0), QStringLiteral("N1"));
+    EXPECT_EQ(store().slot(0, TElapsed), QStringLiteral("60"));
     EXPECT_TRUE(form.calibration().calAsE);
-    EXPECT_NEAR(store.curve(0).x[0], form.calibration().energyOf(1), 1e-12);
+    EXPECT_NEAR(store().curve(0).x[0], form.calibration().energyOf(1), 1e-12);
 }
 
 TEST_F(SpectrumExport, WhatIsAskedAndWritten)
