@@ -17,7 +17,6 @@ namespace quarvel {
 
 namespace {
 
-const QString WindowCaption = QStringLiteral("Quarvel     ");
 // The caption after the curves were replaced by those of a file of another
 // channel count: one blank less, so that the file name follows without ", ".
 const QString ReplacedCaption = QStringLiteral("Quarvel    ");

@@ -51,7 +51,6 @@ namespace {
 
 constexpr int ButtonRowHeight = 45;
 constexpr int ButtonSize = 36;
-const QString WindowCaption = QStringLiteral("Quarvel     ");
 
 } // namespace
 

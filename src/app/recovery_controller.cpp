@@ -58,7 +58,7 @@ void RecoveryController::restore(const QString& path)
     form_.saveFileName.clear();
     form_.mergedOpen = false;
     form_.store().dataChanged = true;
-    form_.setWindowTitle(QStringLiteral("Quarvel     "));
+    form_.setWindowTitle(WindowCaption);
 }
 
 void RecoveryController::measurementStarted(int elapsedSec)
