@@ -135,33 +135,53 @@ bool FileCommands::read(const QString& path, bool askToKeep)
         if (result.error.kind == ReadError::Kind::CannotOpen)
             prompts_.error(result.error.detail);
         else
-            prompts_.message(result.error.detail.isEmpty()
-                                 ? CorruptedFileMessage
-                                 : CorruptedFileMessage + QLatin1Char('\r') + result.error.detail);
+            showCorrupted(result.error.detail);
         return false;
     }
     const SpectrumDocument& document = *result.document;
 
-    form_.mergedOpen = false;
     const int existing = store.HasRealCurves() ? store.count() - store.fitCompCount : 0;
+    enum class Fate { Kept, ReplacedKeepingCounters, Replaced } fate = Fate::Kept;
     if (existing > 0) {
-        if (announcedChannels(document) != store.chanNum) {
-            deleteAllCurves(false);
-        } else if (askToKeep && prompts_.question(
-                                    QStringLiteral("Do you want to keep already existing spectra?"),
-                                    WarningTitle) == Answer::Yes) {
-            form_.mergedOpen = true;
-        } else {
-            deleteAllCurves(true);
-            form_.setStatusText(0, {});
-            form_.setStatusText(1, {});
+        if (announcedChannels(document) != store.chanNum)
+            fate = Fate::ReplacedKeepingCounters;
+        else if (!askToKeep || prompts_.question(
+                                   QStringLiteral("Do you want to keep already existing spectra?"),
+                                   WarningTitle) != Answer::Yes)
+            fate = Fate::Replaced;
+    }
+    // Curves kept leave fewer places: a file that does not fit is a read
+    // error that changes nothing, before any curve is deleted or added.
+    if (fate == Fate::Kept) {
+        if (const QString refused = mergeRefusal(document, store); !refused.isEmpty()) {
+            showCorrupted(refused);
+            return false;
         }
+    }
+
+    form_.mergedOpen = existing > 0 && fate == Fate::Kept;
+    if (fate == Fate::ReplacedKeepingCounters) {
+        deleteAllCurves(false);
+    } else if (fate == Fate::Replaced) {
+        deleteAllCurves(true);
+        form_.setStatusText(0, {});
+        form_.setStatusText(1, {});
     }
 
     const OpenOutcome outcome = applySpectrumDocument(document, store, form_.calibration(),
                                                       form_.settings(), currentAxes());
+    if (!outcome.refused.isEmpty()) {
+        showCorrupted(outcome.refused);
+        return false;
+    }
     showOpened(path, outcome);
     return true;
+}
+
+void FileCommands::showCorrupted(const QString& detail)
+{
+    prompts_.message(detail.isEmpty() ? CorruptedFileMessage
+                                      : CorruptedFileMessage + QLatin1Char('\r') + detail);
 }
 
 void FileCommands::showOpened(const QString& path, const OpenOutcome& outcome)

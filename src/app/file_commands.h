@@ -41,6 +41,7 @@ private:
     bool read(const QString& path, bool askToKeep);
     void deleteAllCurves(bool resetCounters);
     void showOpened(const QString& path, const OpenOutcome& outcome);
+    void showCorrupted(const QString& detail);
 
     TForm1& form_;
     Prompts& prompts_;

@@ -4,7 +4,6 @@
 
 #include "analysis/mca_E_cal.h"
 #include "app/mca_main.h"
-#include "app/recovery_controller.h"
 #include "display/chart_view.h"
 #include "settings/mca_set.h"
 
@@ -56,8 +55,6 @@ void LongTermSeriesController::mnStopAutoClick()
 
 void LongTermSeriesController::measurementCompleted()
 {
-    if (series_.running())
-        form_.recovery().seriesMeasurementCompleted();
     switch (series_.measurementCompleted()) {
     case LongTermSeries::AfterMeasurement::Pause:
         form_.tmAuto.start(LongTermSeries::PauseTimerMs);

@@ -137,6 +137,7 @@ void TForm1::EndMeasurement()
     if (acquisition_->running()) {
         tmUpdate.stop();
         acquisition_->End();
+        recovery_->measurementEnded();
     }
     tmConnect.start();
     pnInfo->hide();
@@ -182,8 +183,7 @@ void TForm1::tmUpdateTimer()
         // tool waits for clicks, and a lost link must end the measurement
         // whatever the user is doing on the chart.
         sbStart->setChecked(false);
-        stopMeasurement();
-        recovery_->linkLost();
+        stopMeasurement(); // writes the recovery file before the box waits for a click
         prompts_.message(linkLostMessage());
     }
 
@@ -225,12 +225,14 @@ void TForm1::tmUpdateTimer()
     setStatusText(0, acq.finishPoll(name, preset, poll.tally));
 
     if (acq.presetReached(preset)) {
-        EndMeasurement();
+        // The curve is finished before the measurement ends, so that the
+        // recovery file written at its end holds the note and the duration.
         const QString note = acq.deadTimeNote();
         if (active >= 0 && active < store.count()) {
             store.setSlot(active, Comment, store.slot(active, Comment) + QLatin1Char(' ') + note);
             store.setSlot(active, TFull, QString::number(acq.elapsedSec));
         }
+        EndMeasurement();
         if (dialogOnActive) {
             FormProp->mComment->appendPlainText(note);
             FormProp->eTFull->setText(QString::number(acq.elapsedSec));

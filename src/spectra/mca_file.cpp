@@ -60,6 +60,19 @@ QByteArray oneLine(const QString& text, bool tabsToo)
     return bytes;
 }
 
+// The titles the fit gives its components; the element and detector curves
+// (kind E) are ordinary curves once made, so no file holds an E component.
+bool isFitComponentTitle(const QString& title)
+{
+    static const QString prefix = QStringLiteral("Gauss");
+    if (title.size() <= prefix.size() || !title.startsWith(prefix))
+        return false;
+    for (qsizetype i = prefix.size(); i < title.size(); ++i)
+        if (title[i] < QLatin1Char('0') || title[i] > QLatin1Char('9'))
+            return false;
+    return true;
+}
+
 } // namespace
 
 QChar SpectrumCurveRecord::kind() const
@@ -68,7 +81,11 @@ QChar SpectrumCurveRecord::kind() const
         return QLatin1Char('N');
     if (title.isEmpty() || title.contains(QLatin1Char(':')))
         return QLatin1Char('x');
-    return title.front();
+    const QChar first = title.front();
+    if (first == QLatin1Char('G') || first == QLatin1Char('E'))
+        return !measuredSpectrum && isFitComponentTitle(title) ? QLatin1Char('G')
+                                                               : QLatin1Char('x');
+    return first;
 }
 
 QString SpectrumCurveRecord::storedTime(int n) const

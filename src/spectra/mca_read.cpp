@@ -8,6 +8,7 @@
 #include "spectra/mca_text.h"
 #include "spectra/spe_file.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string_view>
@@ -224,9 +225,7 @@ bool checkCurves(Reader& r, int curves, const ReadOptions& options)
     if (curves < 0)
         return r.fail(QStringLiteral("The number of curves %1 is negative.").arg(curves));
     if (curves > options.freePlaces)
-        return r.fail(QStringLiteral("The file holds %1 curves, but only %2 places are free.")
-                          .arg(curves)
-                          .arg(std::max(options.freePlaces, 0)));
+        return r.fail(tooManyCurvesText(curves, options.freePlaces));
     return true;
 }
 
@@ -273,6 +272,13 @@ void readSlotLine(Reader& r, SpectrumCurveRecord& curve)
 }
 
 } // namespace
+
+QString tooManyCurvesText(int curves, int freePlaces)
+{
+    return QStringLiteral("The file holds %1 curves, but only %2 places are free.")
+        .arg(curves)
+        .arg(std::max(freePlaces, 0));
+}
 
 SpectrumLayout layoutOf(QByteArrayView bytes)
 {
@@ -365,6 +371,9 @@ SpectrumReadResult readMc2(QByteArrayView bytes, const ReadOptions& options)
         curve.comment = r.text(r.restOfLine());
         readSlotLine(r, curve);
         curve.hasDisplaySlots = true;
+        // What Save wrote comes back: a renamed measured curve or one opened
+        // from SPE keeps its measured time and duration.
+        curve.keepsTimes = true;
         if (r.failed())
             return failure(r);
     }

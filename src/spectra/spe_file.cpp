@@ -376,6 +376,7 @@ SpectrumReadResult readSpe(QByteArrayView bytes, const ReadOptions& options)
     record.title = spe.title;
     record.titledByStore = spe.title.isEmpty();
     record.keepsTimes = true;
+    record.measuredSpectrum = true;
     QString comment = spe.comment;
     if (spe.start && !startIn(comment))
         comment.prepend(startNote(*spe.start));

@@ -18,15 +18,25 @@ inline const QString CorruptedFileMessage = QStringLiteral("Corrupted File!");
 // the curves already shown: two-column text announces none.
 int announcedChannels(const SpectrumDocument& document);
 
+// Places of the curve table that a file's curves may take: those not in use,
+// and those of temporary fit components, which the first new curve frees.
+int freePlaces(const CurveStore& store);
+// Empty when every curve of the document fits after the curves of the store;
+// otherwise the read error that refuses the whole file.
+QString mergeRefusal(const SpectrumDocument& document, const CurveStore& store);
+
 // What the window must show after a document went into the store.
 struct OpenOutcome {
     FileAxes axes;       // in the units of the representation below
     bool calAsE = false; // the representation the chart switches to
     int curvesAdded = 0;
+    // Not empty: the document was refused as a whole and nothing changed.
+    QString refused;
 };
 
 // Puts a completely read document into the store, the calibration and the
-// settings as Open does after its questions: unique titles on merging, kinds
+// settings as Open does after its questions, or nothing at all when its
+// curves do not fit (mergeRefusal): unique titles on merging, kinds
 // taken from the titles, stored times, the display entries as the properties
 // dialog applies them, fit components, bar graph and the representation.
 // `currentAxes` is what the older layout, which carries none, keeps.

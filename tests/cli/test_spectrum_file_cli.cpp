@@ -70,7 +70,7 @@ void expectSmallFile(const QJsonObject& o)
     EXPECT_EQ(n1[u"counts"].toArray(), (QJsonArray{10, 20, 30, 40}));
     const QJsonObject fe = curves[1].toObject();
     EXPECT_EQ(fe[u"title"].toString(), QStringLiteral("Fe: K"));
-    EXPECT_EQ(fe[u"tElapsed"].toInt(), 0); // only measured curves keep their times
+    EXPECT_EQ(fe[u"tElapsed"].toInt(), 5); // the times come back as written
     EXPECT_EQ(fe[u"counts"].toArray(), (QJsonArray{0.5, 1, 1.5, 2}));
 }
 
@@ -97,6 +97,39 @@ TEST_F(SpectrumCli, ConvertWritesCsvAndMcaThatReadsBackTheSame)
         runCli({QStringLiteral("info"), path("b.mca"), QStringLiteral("--json")});
     ASSERT_EQ(back.status, 0) << back.err.toStdString();
     expectSmallFile(json(back));
+}
+
+// Converting a file the program wrote gives the same bytes again, and an SPE
+// curve keeps its times on the way, whatever its title.
+TEST_F(SpectrumCli, ConvertingAWrittenFileAgainGivesTheSameBytes)
+{
+    const QString spe = write("x.spe", "$SPEC_ID:\r\nEu-152 source\r\n$MEAS_TIM:\r\n90 100\r\n"
+                                       "$DATA:\r\n0 3\r\n10\r\n20\r\n30\r\n40\r\n");
+    const QString small = write("small.mca", SmallFile);
+    for (const QString& source : {spe, small}) {
+        SCOPED_TRACE(source.toStdString());
+        ASSERT_EQ(runCli({QStringLiteral("convert"), source, path("a.mca")}).status, 0);
+        ASSERT_EQ(runCli({QStringLiteral("convert"), path("a.mca"), path("b.mca")}).status, 0);
+        QFile a(path("a.mca"));
+        QFile b(path("b.mca"));
+        ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+        const QByteArray first = a.readAll();
+        EXPECT_FALSE(first.isEmpty());
+        EXPECT_EQ(b.readAll(), first);
+    }
+    const CliResult info =
+        runCli({QStringLiteral("info"), path("a.mca"), QStringLiteral("--json")});
+    ASSERT_EQ(info.status, 0);
+    const QJsonObject n1 = json(info)[u"curves"].toArray()[0].toObject();
+    EXPECT_EQ(n1[u"tElapsed"].toInt(), 60);
+
+    ASSERT_EQ(runCli({QStringLiteral("convert"), spe, path("s.mca")}).status, 0);
+    const CliResult fromSpe =
+        runCli({QStringLiteral("info"), path("s.mca"), QStringLiteral("--json")});
+    const QJsonObject eu = json(fromSpe)[u"curves"].toArray()[0].toObject();
+    EXPECT_EQ(eu[u"title"].toString(), QStringLiteral("Eu-152 source"));
+    EXPECT_EQ(eu[u"tElapsed"].toInt(), 100);
+    EXPECT_EQ(eu[u"tFull"].toInt(), 100);
 }
 
 TEST_F(SpectrumCli, ConvertWritesSpeOfTheLastOrTheNamedCurveWithItsTimes)
