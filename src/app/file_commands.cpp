@@ -175,6 +175,9 @@ bool FileCommands::read(const QString& path, bool askToKeep)
         return false;
     }
     showOpened(path, outcome);
+    // Told once the curves are on screen, so that the note is read against them.
+    if (!document.warnings.isEmpty())
+        prompts_.message(document.warnings.join(QLatin1Char('\r')));
     return true;
 }
 

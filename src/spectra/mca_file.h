@@ -6,6 +6,7 @@
 #include <QByteArrayView>
 #include <QChar>
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <optional>
@@ -24,11 +25,12 @@ enum class SpectrumLayout { Mc2, Mca, Ascii, Spe };
 
 // Bounds that keep a hostile file from making the reader allocate or loop at
 // will. The channel bounds apply to every layout; the older layout's count is
-// capped at OlderLayoutMaxChannels before it is checked.
+// capped at OlderLayoutMaxChannels before it is checked. A file is read whole
+// up to MaxFileBytes, with no limit on a single line, and nothing larger is
+// written, so that every file the program writes opens again.
 inline constexpr int MinFileChannels = 2;
 inline constexpr int MaxFileChannels = 65536;
 inline constexpr int OlderLayoutMaxChannels = 4096;
-inline constexpr qsizetype MaxLineBytes = qsizetype(1) << 20;
 inline constexpr qint64 MaxFileBytes = qint64(256) << 20;
 
 struct CalibrationPoints {
@@ -126,6 +128,9 @@ struct SpectrumDocument {
     std::optional<FileAxes> axes;                 // mc2 (line 7) and ASCII; mca keeps the current
     std::optional<OlderLayoutFields> older;       // mca only
     std::vector<SpectrumCurveRecord> curves;
+    // What the reader changed to take the file (a curved calibration made
+    // straight), to be shown after the file is open.
+    QStringList warnings;
 };
 
 struct ReadError {
@@ -169,7 +174,8 @@ QString tooManyCurvesText(int curves, int freePlaces);
 
 SpectrumReadResult loadSpectrumFile(const QString& path, const ReadOptions& options = {});
 // Writes the file whole or not at all; returns the platform's error text, or
-// an empty text on success.
+// an empty text on success. A file above MaxFileBytes is refused unwritten.
 QString saveSpectrumFile(const QString& path, const SpectrumDocument& document);
+QString tooLargeToWriteMessage();
 
 } // namespace quarvel

@@ -33,23 +33,12 @@ public:
     }
 
     // Bounds and encoding, checked over the whole file before anything is read.
+    // No line has a limit of its own: a title or comment of any length that
+    // the writer wrote reads back, and the file's bound holds them all.
     bool checkFile()
     {
         if (end_ - begin_ > MaxFileBytes)
             return fail(QStringLiteral("The file is larger than %1 MB.").arg(MaxFileBytes >> 20));
-        int line = 1;
-        for (const char* p = begin_; p < end_; ++line) {
-            const auto* nl =
-                static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end_ - p)));
-            const char* lineEnd = nl ? nl : end_;
-            if (lineEnd > p && lineEnd[-1] == '\r')
-                --lineEnd;
-            if (lineEnd - p > MaxLineBytes)
-                return fail(QStringLiteral("Line %1 is longer than %2 MB.")
-                                .arg(line)
-                                .arg(MaxLineBytes >> 20));
-            p = nl ? nl + 1 : end_;
-        }
         utf8_ = mcatext::isValidUtf8(QByteArrayView(begin_, end_ - begin_));
         return true;
     }

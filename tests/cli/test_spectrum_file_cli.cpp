@@ -180,6 +180,29 @@ TEST_F(SpectrumCli, ConvertWritesSpeOfTheLastOrTheNamedCurveWithItsTimes)
     EXPECT_FALSE(QFile::exists(path("x.spe")));
 }
 
+TEST_F(SpectrumCli, ACurvedCalibrationIsWarnedOfOnStandardErrorAndInTheJson)
+{
+    // 0.01 keV a channel and 2E-6 keV a channel squared over channels 0 to 3:
+    // the closest line misses by 2E-6 * 1.5^2 / 2 at both ends and the centre.
+    const QString in = write("q.spe", "$MCA_CAL:\n3\n0 0.01 2E-6\n$DATA:\n0 3\n1 2 3 4\n");
+    const QString warning =
+        QStringLiteral("The energy calibration of $MCA_CAL: is not a straight line. Quarvel uses "
+                       "the straight line closest to it over channels 0 to 3, which differs from "
+                       "it by up to 0.00000225 keV.");
+    const CliResult j = runCli({QStringLiteral("info"), in, QStringLiteral("--json")});
+    ASSERT_EQ(j.status, 0) << j.err.toStdString();
+    EXPECT_EQ(json(j)[u"warnings"].toArray(), QJsonArray{warning});
+    EXPECT_EQ(j.err, QStringLiteral("quarvel-cli info: warning: ") + warning + QLatin1Char('\n'));
+
+    const CliResult c = runCli({QStringLiteral("convert"), in, path("q.csv")});
+    ASSERT_EQ(c.status, 0);
+    EXPECT_EQ(c.err, QStringLiteral("quarvel-cli convert: warning: ") + warning + QLatin1Char('\n'));
+
+    const CliResult plain = runCli({QStringLiteral("info"), write("a.mca", SmallFile), QStringLiteral("--json")});
+    EXPECT_EQ(json(plain)[u"warnings"].toArray(), QJsonArray{});
+    EXPECT_EQ(plain.err, QString());
+}
+
 TEST_F(SpectrumCli, AsciiTakesTheChannelsFromTheCommandLine)
 {
     const CliResult r =

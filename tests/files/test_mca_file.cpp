@@ -3,6 +3,7 @@
 #include "spectra/mca_file.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -353,13 +354,47 @@ TEST(Mc2Reader, Limits)
     EXPECT_EQ(readError(mc2Header(2, -1)), "The number of curves -1 is negative.");
     EXPECT_EQ(readOk(mc2Header(2, 2) + block("N1") + block("N2"), twoFree).curves.size(), 2u);
 
-    const QByteArray longTitle(MaxLineBytes, 'T');
-    EXPECT_EQ(readOk(mc2Header(2, 1) + longTitle + "\r\nc\r\n0\t0\t0\t0\t0\t0\t4\r\n")
-                  .curves[0]
-                  .title.size(),
-              MaxLineBytes);
-    EXPECT_EQ(readError(mc2Header(2, 1) + longTitle + "TT\r\nc\r\n0\t0\t0\t0\t0\t0\t4\r\n"),
-              "Line 9 is longer than 1 MB.");
+}
+
+// Whatever the writer writes, the reader reads back: titles and comments of
+// any length, and Windows-1253 text that grows when it is written as UTF-8.
+TEST(SpectrumFile, WhatTheWriterWritesReadsBack)
+{
+    constexpr qsizetype MiB = qsizetype(1) << 20;
+    // 0xE1 is Greek small alpha in Windows-1253: one byte there, two in UTF-8.
+    const QByteArray greekBytes(MiB / 2 + 4096, '\xE1');
+    const QByteArray greekFile = mc2Header(2, 1) + "Alpha\r\n" + greekBytes +
+                                 "\r\n60\t60\t0\t0\t0\t0\t4\r\n1\t5\r\n2\t6\r\n";
+    const SpectrumDocument greek = readOk(greekFile);
+    ASSERT_EQ(greek.curves.size(), 1u);
+    ASSERT_EQ(greek.curves[0].comment, QString(greekBytes.size(), QChar(0x03B1)));
+
+    struct Case {
+        const char* name;
+        SpectrumDocument document;
+    };
+    SpectrumDocument longComment = exampleDocument();
+    longComment.curves[0].comment = QString(MiB + 1, QLatin1Char('c'));
+    SpectrumDocument longTitle = exampleDocument();
+    longTitle.curves[0].title = QStringLiteral("N") + QString(MiB, QLatin1Char('t'));
+    const Case cases[] = {
+        {"a comment just over 1 MiB", longComment},
+        {"a title over 1 MiB", longTitle},
+        {"a Windows-1253 comment that grows past 1 MiB", greek},
+    };
+    QTemporaryDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath(QStringLiteral("back.mca"));
+        ASSERT_EQ(saveSpectrumFile(path, c.document), QString());
+        ASSERT_GT(QFileInfo(path).size(), MiB);
+        const SpectrumReadResult back = loadSpectrumFile(path);
+        ASSERT_TRUE(back.ok()) << back.error.detail.toStdString();
+        ASSERT_EQ(back.document->curves.size(), 1u);
+        EXPECT_EQ(back.document->curves[0].title, c.document.curves[0].title);
+        EXPECT_EQ(back.document->curves[0].comment, c.document.curves[0].comment);
+        EXPECT_EQ(back.document->curves[0].counts, c.document.curves[0].counts);
+    }
 }
 
 TEST(SpectrumFile, AFileAbove256MegabytesIsRefusedUnread)
