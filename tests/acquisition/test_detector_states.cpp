@@ -6,7 +6,9 @@
 #include "acquisition/window_bench.h"
 
 #include "app/firmware_update_controller.h"
+#include "detector/connection.h"
 #include "detector/flash.h"
+#include "settings/settings.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
