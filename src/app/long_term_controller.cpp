@@ -4,6 +4,7 @@
 
 #include "analysis/mca_E_cal.h"
 #include "app/mca_main.h"
+#include "detector/connection.h"
 #include "display/chart_view.h"
 #include "settings/mca_set.h"
 
@@ -67,6 +68,18 @@ void LongTermSeriesController::measurementCompleted()
     }
 }
 
+bool LongTermSeriesController::linkLost()
+{
+    // Left running, the series would wait for a measurement that never
+    // completes, or start the next one on a detector that is not there.
+    if (!series_.running())
+        return false;
+    series_.stop();
+    form_.tmAuto.stop();
+    endSeries();
+    return true;
+}
+
 void LongTermSeriesController::endInteractiveTools()
 {
     for (QToolButton* b :
@@ -91,6 +104,11 @@ void LongTermSeriesController::tmAutoTimer()
         form_.setStatusText(0, t.status);
         return;
     }
+    // The connection may be in the middle of a firmware update, whose waits
+    // let this timer fire: a measurement's purge and polls would take the
+    // replies the update waits for. The next tick after it tries again.
+    if (form_.connection().connecting())
+        return;
     form_.tmAuto.stop();
     endInteractiveTools();
     form_.mnStartClick();

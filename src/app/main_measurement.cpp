@@ -113,9 +113,14 @@ void TForm1::BeginMeasurement()
     sbSpectrum->setEnabled(true);
     sbOscilloscope->setEnabled(true);
 
-    if (!connection_->hasDevice() ||
+    // An open handle is not enough: after a failed firmware update the
+    // device stays open but is not started, and what it holds cannot be
+    // trusted to measure.
+    if (!connection_->detectorConnected() || !connection_->hasDevice() ||
         !acquisition_->Begin(connection_->driver(), connection_->deviceHandle())) {
-        prompts_.message(linkMessage(LinkError::E13));
+        const bool seriesEnded = longTerm_->linkLost();
+        prompts_.message(linkMessage(LinkError::E13) +
+                         (seriesEnded ? LongTermSeries::StoppedNote() : QString()));
         sbStart->setChecked(false);
         EndMeasurement();
         return;
@@ -181,19 +186,26 @@ void TForm1::tmUpdateTimer()
     if (poll.linkLost) {
         // Ended directly: the button's handler ignores presses while a chart
         // tool waits for clicks, and a lost link must end the measurement
-        // whatever the user is doing on the chart.
+        // whatever the user is doing on the chart. The failed poll brought no
+        // data, so its span is not measured time, and the measurement did not
+        // reach its preset: the curve keeps the time its counts were taken in,
+        // and a series does not count it.
         sbStart->setChecked(false);
         stopMeasurement(); // writes the recovery file before the box waits for a click
-        prompts_.message(linkLostMessage());
+        const bool seriesEnded = longTerm_->linkLost();
+        prompts_.message(linkLostMessage() +
+                         (seriesEnded ? LongTermSeries::StoppedNote() : QString()));
+        return;
     }
 
+    // The time first: the overload test is judged over the span of this poll.
+    const bool repaint = acq.advanceTime();
     const DetectorWarning warning = acq.warningFor(poll.tally, interval);
     if (warning == DetectorWarning::None)
         pnInfo->hide();
     else
         showWarning(Acquisition::warningText(warning));
-
-    if (acq.advanceTime())
+    if (repaint)
         Chart1->repaintChart();
 
     const int active = store.activeCurve;
