@@ -192,16 +192,16 @@ void UndoController::finish(UndoStep& step)
         sameContent(data->held, store, form_.calibration(), form_.settings()))
         return;
     data->settingsChanged = !(data->held.settings == fileSettingsOf(form_.settings()));
-    const QString text = stepName(step);
+    const QString text = stepName(step.name_, data->held);
     push(std::shared_ptr<UndoStepData>(std::move(data)), text);
 }
 
-QString UndoController::stepName(const UndoStep& step) const
+QString UndoController::stepName(const QString& name, const StoreSnapshot& before) const
 {
     const CurveStore& store = form_.store();
-    const CurveChanges changes = compareCurves(step.data_->held, store);
-    if (!step.name_.isEmpty())
-        return withSubject(step.name_, changes);
+    const CurveChanges changes = compareCurves(before, store);
+    if (!name.isEmpty())
+        return withSubject(name, changes);
     if (!changes.removed.isEmpty() && changes.added.isEmpty())
         return tr("Delete %1").arg(changes.removed.front());
     if (!changes.hidden.isEmpty())
@@ -267,7 +267,9 @@ void UndoController::exchange(UndoStepData& data, bool undo)
         form_.applyGrid(form_.settings().Grid);
     if (form_.FormSet)
         form_.FormSet->showSettings();
-    form_.setWindowModified(store.dataChanged);
+    // Qt marks unsaved work in the caption only where it has a place for it.
+    if (form_.windowTitle().contains(QLatin1String("[*]")))
+        form_.setWindowModified(store.dataChanged);
     chart.repaintChart();
     emit restored();
 }

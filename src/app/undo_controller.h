@@ -16,6 +16,7 @@ namespace quarvel {
 
 class TForm1;
 class UndoController;
+struct StoreSnapshot;
 struct UndoStepData;
 
 // One change of the curves, from where it is opened to the end of its scope:
@@ -93,7 +94,7 @@ private:
     void trim();
     void exchange(UndoStepData& data, bool undo);
     bool mayChange() const;
-    QString stepName(const UndoStep& step) const;
+    QString stepName(const QString& name, const StoreSnapshot& before) const;
 
     TForm1& form_;
     std::unique_ptr<QUndoStack> stack_;
