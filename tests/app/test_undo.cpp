@@ -114,7 +114,7 @@ struct UndoRig {
     QString path(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }
 
     // The bytes Save would write now, temporary fit curves included.
-    QByteArray saved() const
+    QByteArray saved()
     {
         const ChartView& c = *form.Chart1;
         const FileAxes axes{c.xAxis->range().lower, c.xAxis->range().upper,
