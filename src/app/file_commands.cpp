@@ -4,6 +4,7 @@
 
 #include "analysis/calibration.h"
 #include "app/mca_main.h"
+#include "app/undo_controller.h"
 #include "base/prompts.h"
 #include "display/chart_view.h"
 #include "settings/settings.h"
@@ -74,7 +75,7 @@ bool FileCommands::save(bool askName)
     }
     form_.saveFileName = path;
     form_.setWindowTitle(WindowCaption + QFileInfo(path).fileName());
-    store.dataChanged = false;
+    store.markSaved();
     form_.mergedOpen = false;
     form_.Chart1->repaintChart();
     return true;
@@ -140,6 +141,7 @@ bool FileCommands::read(const QString& path, bool askToKeep)
     }
     const SpectrumDocument& document = *result.document;
 
+    const UndoStep step = form_.undo().step(QStringLiteral("Open ") + QFileInfo(path).fileName());
     const int existing = store.HasRealCurves() ? store.count() - store.fitCompCount : 0;
     enum class Fate { Kept, ReplacedKeepingCounters, Replaced } fate = Fate::Kept;
     if (existing > 0) {

@@ -7,6 +7,7 @@
 #include "app/long_term_controller.h"
 #include "app/pulse_view_controller.h"
 #include "app/recovery_controller.h"
+#include "app/undo_controller.h"
 #include "base/number_format.h"
 #include "base/prompts.h"
 #include "detector/acquisition.h"
@@ -53,6 +54,7 @@ void TForm1::sbStartClick()
 
 void TForm1::startMeasurement()
 {
+    undo_->measurementStarted();
     tmConnect.stop();
     CurveStore& store = *store_;
     int elapsed = 0;

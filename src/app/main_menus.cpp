@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The menu bar of the main window: every item with its caption and shortcut.
 #include "app/mca_main.h"
+#include "app/undo_controller.h"
 
 #include <QActionGroup>
 #include <QMenuBar>
@@ -36,6 +37,8 @@ void TForm1::createMenus()
     mnExportSpectrum = item(file, "mnExportSpectrum", QStringLiteral("Export Spectrum..."));
     file->addSeparator();
     mnExit = item(file, "mnExit", QStringLiteral("Exit"));
+
+    undo_->addEditMenu(bar);
 
     QMenu* view = bar->addMenu(QStringLiteral("&View"));
     mnZoomFenster = item(view, "mnZoomFenster", QStringLiteral("Zoom Window  Alt-Z"));

@@ -16,6 +16,7 @@
 #include "app/pulse_view_controller.h"
 #include "app/recovery_controller.h"
 #include "app/spectrum_export_controller.h"
+#include "app/undo_controller.h"
 #include "app/zoom_controller.h"
 #include "base/clock.h"
 #include "base/data_paths.h"
@@ -72,6 +73,7 @@ TForm1::TForm1(MainWindowDeps deps, QWidget* parent)
         return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
     };
     createComponents();
+    undo_ = std::make_unique<UndoController>(*this);
     createMenus();
     wireHandlers();
     FormCreate();
@@ -91,6 +93,7 @@ void TForm1::createDialogs()
     connect(Chart1, &ChartView::legendClicked, this,
             [this](Qt::MouseButton button, Qt::KeyboardModifiers modifiers, QPoint pos,
                    bool doubleClick) {
+                const UndoStep step = undo_->step({});
                 FormProp->Chart1ClickLegend(button, modifiers, pos, doubleClick, Chart1->legendTop,
                                             Chart1->legendItemHeight);
             });
@@ -534,6 +537,7 @@ void TForm1::mnNewFileClick()
     }
     EndMeasurement();
 
+    const UndoStep step = undo_->step(QStringLiteral("New"));
     store_->clearAll(chosenChannelCount());
     fillZoomHistoryFromAxes();
     awaitingFirstPoint = true;
@@ -615,6 +619,7 @@ void TForm1::mnParameterDerDarstellungClick()
 
 void TForm1::showPropertiesDialog()
 {
+    const UndoStep step = undo_->step({});
     FormProp->showModal();
 }
 
@@ -634,6 +639,7 @@ void TForm1::mnSettingsClick()
 
 void TForm1::showSettingsDialog(TFormSet::Page page)
 {
+    const UndoStep step = undo_->step(QStringLiteral("Settings"));
     FormSet->showOnPage(page);
 }
 

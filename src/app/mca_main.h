@@ -48,6 +48,7 @@ class SettingsStore;
 class TFormAxis;
 class TFormE_Cal;
 class TFormProp;
+class UndoController;
 class ZoomController;
 struct EnergyCalibration;
 struct Settings;
@@ -195,6 +196,7 @@ public:
     void saveSession();
     QString saveFileName; // the file Save writes to; empty until one is chosen
     FileCommands& fileCommands() { return *fileCommands_; }
+    UndoController& undo() { return *undo_; }
     ExportController& exportControl() { return *export_; }
 
     // The text of the about box.
@@ -284,6 +286,7 @@ protected:
 
 private:
     friend class FileCommands;
+    friend class UndoController;
     void createComponents();
     void createDialogs();
     void createZoomAndCalibration();
@@ -326,6 +329,7 @@ private:
     std::unique_ptr<PulseViewController> pulseView_;
     std::unique_ptr<LongTermSeriesController> longTerm_;
     std::unique_ptr<RecoveryController> recovery_;
+    std::unique_ptr<UndoController> undo_;
     QWidget* client_ = nullptr;
     QColor infoColor_ = Qt::yellow;
 };

@@ -62,6 +62,8 @@ struct FileSettings {
     bool NoiseCalibrated = false;
     double Sigma = 0.25;
     double Fano = 0.113;
+
+    bool operator==(const FileSettings&) const = default;
 };
 
 FileSettings fileSettingsOf(const Settings& settings);
