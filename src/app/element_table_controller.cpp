@@ -3,6 +3,7 @@
 #include "app/element_table_controller.h"
 
 #include "analysis/calibration.h"
+#include "app/desktop_controller.h"
 #include "app/mca_main.h"
 #include "base/prompts.h"
 #include "display/chart_view.h"
@@ -69,8 +70,10 @@ void ElementTableController::sbTMClick()
 {
     if (!form_.toolsIdle)
         return;
-    if (!FormTM->isVisible())
+    if (!FormTM->isVisible()) {
         FormTM->FormShow();
+        FormTM->move(form_.desktop().besideChart(FormTM->frameGeometry().size()));
+    }
     FormTM->showNormal();
     FormTM->raise();
 }

@@ -54,7 +54,7 @@ bool FileCommands::save(bool askName)
 
     QString path = form_.saveFileName;
     if (askName || path.isEmpty() || form_.mergedOpen) {
-        path = prompts_.saveFileName(QStringLiteral("Save as"), {}, SaveFilter);
+        path = prompts_.saveFileName(QStringLiteral("Save as"), folder, SaveFilter);
         if (path.isEmpty()) {
             form_.Chart1->repaintChart();
             return false;
@@ -77,6 +77,8 @@ bool FileCommands::save(bool askName)
     store.dataChanged = false;
     form_.mergedOpen = false;
     form_.Chart1->repaintChart();
+    if (fileUsed)
+        fileUsed(path);
     return true;
 }
 
@@ -86,21 +88,22 @@ bool FileCommands::saveBeforeDiscarding()
     return !form_.store().dataChanged || !form_.store().HasRealCurves();
 }
 
-void FileCommands::open()
+bool FileCommands::open(const QString& chosen, bool keepExisting)
 {
     if (!form_.toolsIdle)
-        return;
+        return false;
     stopMeasurement();
     CurveStore& store = form_.store();
-    if (store.dataChanged && store.HasRealCurves() &&
+    if (!keepExisting && store.dataChanged && store.HasRealCurves() &&
         prompts_.question(QStringLiteral("Do you want to save existing data?"), WarningTitle) ==
             Answer::Yes &&
         !saveBeforeDiscarding())
-        return;
-    const QString path = prompts_.openFileName(QStringLiteral("Open"), {}, OpenFilter);
+        return false;
+    const QString path =
+        chosen.isEmpty() ? prompts_.openFileName(QStringLiteral("Open"), folder, OpenFilter) : chosen;
     if (path.isEmpty())
-        return;
-    read(path, true);
+        return false;
+    return read(path, true, keepExisting);
 }
 
 bool FileCommands::openPath(const QString& path)
@@ -123,7 +126,7 @@ void FileCommands::deleteAllCurves(bool resetCounters)
     form_.setWindowTitle(ReplacedCaption);
 }
 
-bool FileCommands::read(const QString& path, bool askToKeep)
+bool FileCommands::read(const QString& path, bool askToKeep, bool keep)
 {
     CurveStore& store = form_.store();
     ReadOptions options;
@@ -147,9 +150,9 @@ bool FileCommands::read(const QString& path, bool askToKeep)
     if (existing > 0) {
         if (announcedChannels(document) != store.chanNum) {
             deleteAllCurves(false);
-        } else if (askToKeep && prompts_.question(
-                                    QStringLiteral("Do you want to keep already existing spectra?"),
-                                    WarningTitle) == Answer::Yes) {
+        } else if (keep || (askToKeep && prompts_.question(QStringLiteral(
+                                                    "Do you want to keep already existing spectra?"),
+                                                WarningTitle) == Answer::Yes)) {
             form_.mergedOpen = true;
         } else {
             deleteAllCurves(true);
@@ -161,6 +164,8 @@ bool FileCommands::read(const QString& path, bool askToKeep)
     const OpenOutcome outcome = applySpectrumDocument(document, store, form_.calibration(),
                                                       form_.settings(), currentAxes());
     showOpened(path, outcome);
+    if (fileUsed)
+        fileUsed(path);
     return true;
 }
 
