@@ -6,7 +6,6 @@
 
 #include <QObject>
 #include <QPoint>
-#include <QPointer>
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -77,7 +76,7 @@ private:
     Prompts& prompts_;
     RecentPlaces places_;
     QMenu* recentMenu_ = nullptr;
-    QPointer<HelpWindow> help_;
+    HelpWindow* help_ = nullptr; // a child of the window
     int lastActive_ = -1;
     QString lastActiveTitle_;
 };
