@@ -14,6 +14,10 @@ packages=(
   fonts-liberation2 clang libclang-rt-14-dev
   llvm-14 # llvm-symbolizer: file and line in sanitizer reports
   xvfb xauth
+  # the window tests through a real accessibility client (AT-SPI on its own bus)
+  python3 python3-pyatspi python3-gi at-spi2-core dbus dbus-x11
+  # screenshots of the window under a window manager
+  openbox xdotool imagemagick
   # independent readers of the exported pictures in the tests; libwmf needs the URW fonts
   emf2svg libwmf-bin fonts-urw-base35 librsvg2-bin poppler-utils
   # checks of the desktop files and the Debian package (tools/package)

@@ -77,7 +77,8 @@ TFormE_Cal::TFormE_Cal(EnergyCalibration& calibration, Prompts& prompts, QWidget
 
 void TFormE_Cal::FormShow()
 {
-    move(QCursor::pos());
+    adjustSize();
+    move(placement ? placement(frameGeometry().size()) : QCursor::pos());
     const std::array<QString, 4> texts = calibrationFieldTexts(cal_);
     eN1->setText(texts[0]);
     eE1->setText(texts[1]);

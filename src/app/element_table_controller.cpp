@@ -3,6 +3,7 @@
 #include "app/element_table_controller.h"
 
 #include "analysis/calibration.h"
+#include "app/desktop_controller.h"
 #include "app/mca_main.h"
 #include "app/undo_controller.h"
 #include "base/prompts.h"
@@ -70,8 +71,10 @@ void ElementTableController::sbTMClick()
 {
     if (!form_.toolsIdle)
         return;
-    if (!FormTM->isVisible())
+    if (!FormTM->isVisible()) {
         FormTM->FormShow();
+        FormTM->move(form_.desktop().besideChart(FormTM->frameGeometry().size()));
+    }
     FormTM->showNormal();
     FormTM->raise();
 }

@@ -55,7 +55,7 @@ bool FileCommands::save(bool askName)
 
     QString path = form_.saveFileName;
     if (askName || path.isEmpty() || form_.mergedOpen) {
-        path = prompts_.saveFileName(QStringLiteral("Save as"), {}, SaveFilter);
+        path = prompts_.saveFileName(QStringLiteral("Save as"), folder, SaveFilter);
         if (path.isEmpty()) {
             form_.Chart1->repaintChart();
             return false;
@@ -78,6 +78,8 @@ bool FileCommands::save(bool askName)
     store.markSaved();
     form_.mergedOpen = false;
     form_.Chart1->repaintChart();
+    if (fileUsed)
+        fileUsed(path);
     return true;
 }
 
@@ -87,21 +89,22 @@ bool FileCommands::saveBeforeDiscarding()
     return !form_.store().dataChanged || !form_.store().HasRealCurves();
 }
 
-void FileCommands::open()
+bool FileCommands::open(const QString& chosen, bool keepExisting)
 {
     if (!form_.toolsIdle)
-        return;
+        return false;
     stopMeasurement();
     CurveStore& store = form_.store();
-    if (store.dataChanged && store.HasRealCurves() &&
+    if (!keepExisting && store.dataChanged && store.HasRealCurves() &&
         prompts_.question(QStringLiteral("Do you want to save existing data?"), WarningTitle) ==
             Answer::Yes &&
         !saveBeforeDiscarding())
-        return;
-    const QString path = prompts_.openFileName(QStringLiteral("Open"), {}, OpenFilter);
+        return false;
+    const QString path =
+        chosen.isEmpty() ? prompts_.openFileName(QStringLiteral("Open"), folder, OpenFilter) : chosen;
     if (path.isEmpty())
-        return;
-    read(path, true);
+        return false;
+    return read(path, true, keepExisting);
 }
 
 bool FileCommands::openPath(const QString& path)
@@ -124,7 +127,7 @@ void FileCommands::deleteAllCurves(bool resetCounters)
     form_.setWindowTitle(ReplacedCaption);
 }
 
-bool FileCommands::read(const QString& path, bool askToKeep)
+bool FileCommands::read(const QString& path, bool askToKeep, bool keep)
 {
     CurveStore& store = form_.store();
     ReadOptions options;
@@ -147,9 +150,9 @@ bool FileCommands::read(const QString& path, bool askToKeep)
     if (existing > 0) {
         if (announcedChannels(document) != store.chanNum)
             fate = Fate::ReplacedKeepingCounters;
-        else if (!askToKeep || prompts_.question(
+        else if (!keep && (!askToKeep || prompts_.question(
                                    QStringLiteral("Do you want to keep already existing spectra?"),
-                                   WarningTitle) != Answer::Yes)
+                                   WarningTitle) != Answer::Yes))
             fate = Fate::Replaced;
     }
     // Curves kept leave fewer places: a file that does not fit is a read
@@ -180,6 +183,8 @@ bool FileCommands::read(const QString& path, bool askToKeep)
     // Told once the curves are on screen, so that the note is read against them.
     if (!document.warnings.isEmpty())
         prompts_.message(document.warnings.join(QLatin1Char('\r')));
+    if (fileUsed)
+        fileUsed(path);
     return true;
 }
 

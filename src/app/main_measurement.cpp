@@ -4,10 +4,12 @@
 // acquisition. The counting itself is done by Acquisition.
 #include "app/mca_main.h"
 
+#include "app/glyphs.h"
 #include "app/long_term_controller.h"
 #include "app/pulse_view_controller.h"
 #include "app/recovery_controller.h"
 #include "app/undo_controller.h"
+#include "app/zoom_controller.h"
 #include "base/number_format.h"
 #include "base/prompts.h"
 #include "detector/acquisition.h"
@@ -104,7 +106,6 @@ void TForm1::stopMeasurement()
 {
     pulseView_->returnToSpectrumView();
     EndMeasurement();
-    sbStart->setIcon(startGlyphs[0]);
 }
 
 void TForm1::BeginMeasurement()
@@ -146,6 +147,9 @@ void TForm1::EndMeasurement()
         acquisition_->End();
         recovery_->measurementEnded();
     }
+    // However the measurement ended (its preset, F9, Settings, a lost link),
+    // the button shows the idle picture.
+    sbStart->setIcon(makeGlyph(Glyph::Start));
     tmConnect.start();
     pnInfo->hide();
 }
@@ -207,8 +211,10 @@ void TForm1::tmUpdateTimer()
         pnInfo->hide();
     else
         showWarning(Acquisition::warningText(warning));
-    if (repaint)
+    if (repaint) {
+        zoom_->followCounts(store.activeCurve);
         Chart1->repaintChart();
+    }
 
     const int active = store.activeCurve;
     // propCurve alone does not say that the dialog is open: a closed dialog's

@@ -4,9 +4,11 @@
 
 #include "analysis/calibration.h"
 #include "analysis/mca_fit.h"
+#include "app/accessible_buttons.h"
 #include "app/calibration_controller.h"
 #include "app/chart_tools_controller.h"
 #include "app/curve_tools_controller.h"
+#include "app/desktop_controller.h"
 #include "app/element_table_controller.h"
 #include "app/export_controller.h"
 #include "app/file_commands.h"
@@ -34,7 +36,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QFrame>
@@ -44,7 +45,6 @@
 #include <QScreen>
 #include <QStatusBar>
 #include <QToolButton>
-#include <QUrl>
 
 namespace quarvel {
 
@@ -69,9 +69,9 @@ TForm1::TForm1(MainWindowDeps deps, QWidget* parent)
       spectrumExport_(std::make_unique<SpectrumExportController>(*this, prompts_))
 {
     setObjectName(QStringLiteral("Form1"));
-    openDocument = [](const QString& path) {
-        return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
-    };
+    // The help is shown by the program itself: a desktop without a handler
+    // for HTML would show nothing.
+    openDocument = [this](const QString& path) { return desktop_ && desktop_->showHelp(path); };
     createComponents();
     undo_ = std::make_unique<UndoController>(*this);
     createMenus();
@@ -82,6 +82,7 @@ TForm1::TForm1(MainWindowDeps deps, QWidget* parent)
     pulseView_ = std::make_unique<PulseViewController>(*this, clock_);
     longTerm_ = std::make_unique<LongTermSeriesController>(*this, clock_);
     recovery_ = std::make_unique<RecoveryController>(*this, prompts_);
+    desktop_ = new DesktopController(*this, prompts_);
 }
 
 void TForm1::createDialogs()
@@ -113,6 +114,8 @@ TForm1::~TForm1()
 {
     // The widgets hold references to the core objects, which go before the
     // window's children would; take the widgets down first.
+    delete desktop_;
+    desktop_ = nullptr;
     delete FormProp;
     delete FormSet;
     delete client_;
@@ -146,6 +149,8 @@ void TForm1::createComponents()
         b->setToolTip(hint);
         b->setAccessibleName(hint);
         b->setCheckable(checkable);
+        if (checkable)
+            pressOnEveryAccessibleAction(b);
         b->setAutoRaise(true);
         owner->layout()->addWidget(b);
         return b;
@@ -806,6 +811,8 @@ void TForm1::tmAutoTimer()
 void TForm1::tmCursorCoordTimer()
 {
     setStatusText(1, Chart1->tmCursorCoordTimer());
+    if (desktop_)
+        desktop_->follow();
 }
 
 // ---------------------------------------------------------------- shutdown
@@ -856,6 +863,7 @@ void TForm1::closeDetector()
 void TForm1::saveSession()
 {
     FormSet->SaveSettings(files_->lastSessionPath());
+    desktop_->save();
 }
 
 void TForm1::closeEvent(QCloseEvent* event)

@@ -29,6 +29,7 @@ inline const QString WindowCaption = QStringLiteral("Quarvel     ");
 class Acquisition;
 class CalibrationController;
 class CurveToolsController;
+class DesktopController;
 class ChartToolsController;
 class ChartView;
 class Clock;
@@ -189,6 +190,7 @@ public:
     PulseViewController& pulseView() { return *pulseView_; }
     LongTermSeriesController& longTerm() { return *longTerm_; }
     RecoveryController& recovery() { return *recovery_; }
+    DesktopController& desktop() { return *desktop_; }
     QString lastAxisDialogCaption;
     // The channel count New gives the table.
     int chosenChannelCount() const;
@@ -330,6 +332,7 @@ private:
     std::unique_ptr<LongTermSeriesController> longTerm_;
     std::unique_ptr<RecoveryController> recovery_;
     std::unique_ptr<UndoController> undo_;
+    DesktopController* desktop_ = nullptr; // a child of the window
     QWidget* client_ = nullptr;
     QColor infoColor_ = Qt::yellow;
 };

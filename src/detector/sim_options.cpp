@@ -4,6 +4,7 @@
 
 #include <QCommandLineParser>
 
+#include <algorithm>
 #include <cmath>
 
 namespace quarvel {
@@ -34,6 +35,24 @@ void addSimulatorOptions(QCommandLineParser& parser)
                                                        "with no other detector listed "
                                                        "(default 1)."),
                                         QStringLiteral("n")));
+}
+
+QString helpWithOptionalSource(QString help)
+{
+    const QString required = QStringLiteral("--simulate <source>");
+    const QString optional = QStringLiteral("--simulate[=<source>]");
+    const qsizetype at = help.indexOf(required);
+    if (at < 0)
+        return help;
+    const qsizetype end = at + required.size();
+    qsizetype blanks = 0;
+    while (end + blanks < help.size() && help[end + blanks] == QLatin1Char(' '))
+        ++blanks;
+    const qsizetype grow = optional.size() - required.size();
+    // The description column stays where it is while there is room for it.
+    const qsizetype drop = blanks > grow ? grow : std::max<qsizetype>(0, blanks - 1);
+    help.replace(at, required.size() + drop, optional);
+    return help;
 }
 
 QStringList normalizeSimulatorArguments(QStringList arguments)

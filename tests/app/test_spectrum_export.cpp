@@ -74,7 +74,8 @@ TEST_F(SpectrumExport, SitsRightAfterExportGraph)
     ASSERT_GE(graph, 0);
     ASSERT_LT(graph + 1, items.size());
     EXPECT_EQ(items[graph + 1], form.mnExportSpectrum);
-    EXPECT_EQ(form.mnExportSpectrum->text(), QStringLiteral("Export Spectrum..."));
+    EXPECT_EQ(form.mnExportSpectrum->text().remove(QLatin1Char('&')),
+              QStringLiteral("Export Spectrum..."));
 }
 
 TEST_F(SpectrumExport, SeveralCurvesAskWhichOneGoesIntoTheSpeFile)
