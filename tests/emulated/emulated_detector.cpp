@@ -46,18 +46,23 @@ void EmulatedDetector::plugIn()
     chip_.plugIn();
     ++address_;
     if (path_ == Path::Libftdi) {
-        testbed_.plugFtdi(chip_, Port, address_);
+        testbed_.plugFtdi(chip_, port_, address_);
     } else {
-        master_ = testbed_.plugSerial(chip_, Port, address_, 0);
+        // umockdev keeps the bus links of a removed tty, so a replug goes to
+        // the next port and the next tty number.
+        port_ = Port + plugs_;
+        tty_ = QStringLiteral("/dev/ttyUSB%1").arg(plugs_);
+        master_ = testbed_.plugSerial(chip_, port_, address_, plugs_);
         ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
         // Opened before the program opens the port exclusively; poll() on it
         // tells when bytes written to the line have reached the tty.
-        watch_ = ::open("/dev/ttyUSB0", O_RDWR | O_NOCTTY | O_NONBLOCK);
+        watch_ = ::open(tty_.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
         termios tio{};
         ::tcgetattr(watch_, &tio);
         ::cfmakeraw(&tio);
         ::tcsetattr(watch_, TCSANOW, &tio);
     }
+    ++plugs_;
     plugged_ = true;
 }
 
@@ -67,7 +72,7 @@ void EmulatedDetector::unplug()
         return;
     plugged_ = false;
     chip_.unplug();
-    testbed_.unplug(Port);
+    testbed_.unplug(port_);
     if (watch_ >= 0)
         ::close(watch_);
     watch_ = -1;

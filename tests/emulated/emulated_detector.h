@@ -51,6 +51,8 @@ public:
     void plugIn();
     void unplug();
     bool plugged() const { return plugged_; }
+    // The tty of the serial path, "/dev/ttyUSB0" after the first plug-in.
+    QString tty() const { return tty_; }
     // After an unplug: waits until the program's driver has noticed.
     bool awaitHostNoticedUnplug();
 
@@ -81,6 +83,9 @@ private:
     HostLookup host_;
     bool plugged_ = false;
     int address_ = 4;
+    int port_ = Port;
+    int plugs_ = 0;
+    QString tty_;
     int master_ = -1; // the tty's line, on the serial path
     int watch_ = -1;  // a second descriptor on the tty, never read
     QByteArray sent_;

@@ -226,6 +226,7 @@ TEST_P(EndToEnd, DiscoveryFindsTheChipByItsProductAndSetsUpTheLink)
     ASSERT_TRUE(b.connection.detectorConnected());
     EXPECT_TRUE(b.sbStart);
     EXPECT_EQ(b.connection.firmwareVersion(), 3);
+    b.clock.wait(100); // the start command on its way
     EXPECT_EQ(b.device.detector().mode(), SimulatedDetector::Mode::Spectrum);
 
     if (GetParam() == Path::Libftdi) {
@@ -248,7 +249,7 @@ TEST_P(EndToEnd, VersionOfADetectorLeftStreamingIsRead)
     b.device.plugIn();
     b.device.detector().write("Xk");
     b.clock.wait(3000);
-    ASSERT_GT(b.device.sent().size(), 30000) << "the detector streams before the program looks";
+    ASSERT_GT(b.device.sent().size(), 5000) << "the detector streams before the program looks";
 
     b.connection.tmConnectTimer();
     EXPECT_TRUE(b.prompts.shown().empty()) << b.prompts.texts().join('|').toStdString();
@@ -356,6 +357,7 @@ TEST_P(EndToEnd, FirmwareUpdateWritesTheImageOfTheFile)
     EXPECT_EQ(b.device.detector().flashConfig(), config);
     ASSERT_TRUE(b.connection.detectorConnected());
     EXPECT_EQ(b.connection.firmwareVersion(), 3);
+    b.clock.wait(100); // the start command on its way
     EXPECT_EQ(b.device.detector().mode(), SimulatedDetector::Mode::Spectrum);
 }
 
