@@ -27,8 +27,7 @@ constexpr auto Generous = 10s;
 } // namespace
 
 EmulatedDetector::EmulatedDetector(Path path, Clock& clock, SimulatorConfig config)
-    : path_(path), chip_(Product.toStdString(), Serial.toStdString()),
-      detector_(clock, config)
+    : path_(path), chip_(Product.toStdString(), Serial.toStdString()), detector_(clock, config)
 {
 }
 
@@ -141,8 +140,8 @@ void EmulatedDetector::toHost(const QByteArray& bytes)
     }
     qsizetype taken = 0;
     while (taken < bytes.size()) {
-        const ssize_t n = ::write(master_, bytes.constData() + taken,
-                                  static_cast<size_t>(bytes.size() - taken));
+        const ssize_t n =
+            ::write(master_, bytes.constData() + taken, static_cast<size_t>(bytes.size() - taken));
         if (n <= 0)
             break;
         taken += n;
@@ -176,8 +175,7 @@ void EmulatedDetector::pump()
         if (!now || *now >= target)
             return;
         if (std::chrono::steady_clock::now() > deadline) {
-            ADD_FAILURE() << "the program's driver holds " << *now << " of " << target
-                          << " bytes";
+            ADD_FAILURE() << "the program's driver holds " << *now << " of " << target << " bytes";
             return;
         }
         if (path_ == Path::Libftdi) {

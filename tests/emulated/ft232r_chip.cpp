@@ -60,14 +60,13 @@ Ft232rChip::Ft232rChip(std::string product, std::string serial)
 {
 }
 
-int Ft232rChip::stringDescriptor(std::uint8_t index, std::uint8_t* data,
-                                 std::uint16_t length) const
+int Ft232rChip::stringDescriptor(std::uint8_t index, std::uint8_t* data, std::uint16_t length) const
 {
     std::string utf16;
     if (index == 0) {
         utf16 = std::string("\x09\x04", 2); // US English
     } else {
-        const std::string text = index == 1 ? std::string("FTDI")
+        const std::string text = index == 1   ? std::string("FTDI")
                                  : index == 2 ? product_
                                  : index == 3 ? serial_
                                               : std::string();

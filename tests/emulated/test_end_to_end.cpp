@@ -100,7 +100,8 @@ QByteArray firmwareFile()
         const std::uint32_t byteAddress = 2 * address;
         if (byteAddress >> 16 != upper) {
             upper = byteAddress >> 16;
-            text += hexRecord(4, 0, QByteArray::fromHex(QByteArray::number(upper, 16).rightJustified(4, '0')));
+            text += hexRecord(
+                4, 0, QByteArray::fromHex(QByteArray::number(upper, 16).rightJustified(4, '0')));
         }
         QByteArray data;
         for (int b = 0; b < 4; ++b)
@@ -181,15 +182,12 @@ struct Bench {
 
 class EndToEnd : public ::testing::TestWithParam<Path> {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(UsbTestbed::preloaded()) << "run under umockdev-wrapper";
-    }
+    void SetUp() override { ASSERT_TRUE(UsbTestbed::preloaded()) << "run under umockdev-wrapper"; }
     // Firmware version 3 unless a case wants the update offered.
     Bench& make(std::int32_t firmwareVersion = 3)
     {
-        bench = std::make_unique<Bench>(GetParam(),
-                                        SimulatorConfig{SimSource::Fe55, 1500.0, firmwareVersion, 7});
+        bench = std::make_unique<Bench>(
+            GetParam(), SimulatorConfig{SimSource::Fe55, 1500.0, firmwareVersion, 7});
         return *bench;
     }
     std::unique_ptr<Bench> bench;
@@ -264,7 +262,7 @@ TEST_P(EndToEnd, SixtySecondMeasurementCountsTheStreamByteForByte)
     b.device.plugIn();
     b.connection.tmConnectTimer();
     ASSERT_TRUE(b.connection.detectorConnected());
-        b.clock.wait(2000); // streamed meanwhile, purged at the start
+    b.clock.wait(2000); // streamed meanwhile, purged at the start
 
     b.start();
     ASSERT_TRUE(b.measuring());

@@ -91,8 +91,9 @@ std::string UsbTestbed::usbDevice(Ft232rChip& chip, int port, int address, bool 
     record += "E: SUBSYSTEM=usb\nE: DEVTYPE=usb_device\nE: DRIVER=usb\n";
     record += "E: DEVNAME=/dev/" + node + "\nE: BUSNUM=001\nE: DEVNUM=" + dec3(address) + "\n";
     record += "E: PRODUCT=403/6001/600\nE: TYPE=0/0/0\n";
-    record += "E: ID_VENDOR_ID=0403\nE: ID_MODEL_ID=6001\nE: ID_MODEL=" +
-              underscored(chip.product()) + "\nE: ID_SERIAL_SHORT=" + chip.serial() + "\n";
+    record +=
+        "E: ID_VENDOR_ID=0403\nE: ID_MODEL_ID=6001\nE: ID_MODEL=" + underscored(chip.product()) +
+        "\nE: ID_SERIAL_SHORT=" + chip.serial() + "\n";
     record += "A: busnum=1\\n\nA: devnum=" + std::to_string(address) + "\\n\n";
     record += "A: devpath=" + std::to_string(port) + "\\n\n";
     record += "A: idVendor=0403\\n\nA: idProduct=6001\\n\nA: bcdDevice=0600\\n\n";
@@ -144,8 +145,8 @@ int UsbTestbed::plugSerial(Ft232rChip& chip, int port, int address, int tty)
     records += "A: port_number=0\\n\n\n";
     records += "P: " + iface + "/" + name + "/tty/" + name + "\nN: " + name + "\n";
     records += "L: device=../../../" + name + "\n";
-    records += "E: SUBSYSTEM=tty\nE: DEVNAME=/dev/" + name + "\nE: MAJOR=188\nE: MINOR=" +
-               std::to_string(tty) + "\n";
+    records += "E: SUBSYSTEM=tty\nE: DEVNAME=/dev/" + name +
+               "\nE: MAJOR=188\nE: MINOR=" + std::to_string(tty) + "\n";
     // What udev's usb_id builtin and the hardware database give an FTDI port.
     const std::string model = underscored(chip.product());
     const std::string serial = "FTDI_" + model + "_" + chip.serial();
@@ -157,8 +158,9 @@ int UsbTestbed::plugSerial(Ft232rChip& chip, int port, int address, int tty)
     records += "E: ID_USB_MODEL_ENC=" + encoded(chip.product()) + "\nE: ID_USB_MODEL_ID=6001\n";
     records += "E: ID_USB_SERIAL=" + serial + "\nE: ID_USB_SERIAL_SHORT=" + chip.serial() + "\n";
     records += "E: ID_USB_INTERFACES=:ffffff:\nE: ID_USB_INTERFACE_NUM=00\n";
-    records += "E: ID_USB_DRIVER=ftdi_sio\nE: ID_PATH=pci-0000:00:14.0-usb-0:" +
-               std::to_string(port) + ":1.0\n";
+    records +=
+        "E: ID_USB_DRIVER=ftdi_sio\nE: ID_PATH=pci-0000:00:14.0-usb-0:" + std::to_string(port) +
+        ":1.0\n";
     records += "E: ID_VENDOR_FROM_DATABASE=Future Technology Devices International, Ltd\n";
     records += "E: ID_MODEL_FROM_DATABASE=FT232 Serial (UART) IC\n";
     records += "E: DEVLINKS=/dev/serial/by-id/usb-" + serial + "-if00-port0\n";

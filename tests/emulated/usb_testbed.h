@@ -56,9 +56,9 @@ private:
     _UMockdevTestbed* testbed_ = nullptr;
     _UMockdevIoctlBase* handler_ = nullptr;
     std::mutex m_;
-    std::map<std::string, Node> nodes_;      // by device node
-    std::map<int, std::string> portNodes_;   // port -> its current usbdevfs node
-    std::map<int, std::string> portTtys_;    // port -> its tty node
+    std::map<std::string, Node> nodes_;        // by device node
+    std::map<int, std::string> portNodes_;     // port -> its current usbdevfs node
+    std::map<int, std::string> portTtys_;      // port -> its tty node
     std::map<void*, std::vector<void*>> urbs_; // client -> URBs submitted, not reaped
 };
 
