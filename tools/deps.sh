@@ -10,6 +10,8 @@ packages=(
   libqcustomplot-dev libqcustomplot2.1-qt6
   qt6-serialport-dev libftdi1-dev libuemf-dev qt6-svg-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  # USB and serial devices emulated below libusb, libftdi1 and Qt SerialPort in the tests
+  umockdev libumockdev-dev gir1.2-umockdev-1.0
   libgsl-dev
   fonts-liberation2 clang libclang-rt-14-dev
   llvm-14 # llvm-symbolizer: file and line in sanitizer reports
