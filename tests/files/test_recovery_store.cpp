@@ -206,6 +206,7 @@ TEST_F(RecoveryStoreTest, ALockOfAnotherMachineIsTakenOverOnceItIsNoLongerRefres
             ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
             lock.write("4242\nquarvel\nlab-pc-7\n0123456789abcdef0123456789abcdef\n"
                        "00000000-1111-2222-3333-444444444444\n");
+            ASSERT_TRUE(lock.flush());
             ASSERT_TRUE(lock.setFileTime(now.addSecs(-c.ageSec),
                                          QFileDevice::FileModificationTime));
         }
