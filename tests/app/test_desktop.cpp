@@ -133,9 +133,10 @@ QString plain(QString caption)
 QList<QMenu*> barMenus(TForm1& form)
 {
     QList<QMenu*> menus;
-    for (QAction* a : form.menuBar()->actions())
+    for (QAction* a : form.menuBar()->actions()) {
         if (a->menu())
             menus << a->menu();
+    }
     return menus;
 }
 
@@ -198,8 +199,9 @@ TEST_F(Desktop, CtrlKeysWorkBesideTheFunctionKeysAndTheMenusShowThem)
         SCOPED_TRACE(c.action->text().toStdString());
         // The menu shows the first key of an item.
         EXPECT_EQ(c.action->shortcut(), c.shown);
-        if (!c.alsoWorks.isEmpty())
+        if (!c.alsoWorks.isEmpty()) {
             EXPECT_TRUE(c.action->shortcuts().contains(c.alsoWorks));
+        }
     }
 
     // Pressed on the window, Ctrl+N runs New: unsaved curves are asked about.
@@ -382,7 +384,7 @@ TEST_F(Desktop, TheWheelZoomsAroundThePointerAndEachTurnIsAHistoryStep)
     chart.xAxis->setRange(0, 100);
     chart.yAxis->setRange(0, 1000);
     chart.repaintNow();
-    form().RecordAxesInSlot0();
+    form().zoomControl().RecordAxesInSlot0();
     const int px = qRound(chart.xAxis->coordToPixel(25));
     const int py = qRound(chart.yAxis->coordToPixel(400));
     const double under = chart.xAxis->pixelToCoord(px);
@@ -414,7 +416,7 @@ TEST_F(Desktop, WhileMeasuringTheCountsAxisGrowsUntilTheUserSetsIt)
 {
     ChartView& chart = *form().Chart1;
     chart.yAxis->setRange(0, 5);
-    form().RecordAxesInSlot0();
+    form().zoomControl().RecordAxesInSlot0();
     connect();
     form().mnStartClick();
     ASSERT_TRUE(form().measuring());
@@ -486,9 +488,10 @@ TEST_F(Desktop, HelpOpensInAWindowOfItsOwnAndCoversEveryMenuAndTool)
                 continue;
             // Undo and Redo name what they undo; the page names the command.
             QString caption = plain(a->text());
-            for (const QString& word : {QStringLiteral("Undo"), QStringLiteral("Redo")})
+            for (const QString& word : {QStringLiteral("Undo"), QStringLiteral("Redo")}) {
                 if (caption.startsWith(word))
                     caption = word;
+            }
             EXPECT_TRUE(page.contains(caption)) << caption.toStdString();
         }
     }

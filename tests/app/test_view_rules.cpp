@@ -102,7 +102,7 @@ TEST(CommandLineHelp, ShowsTheSimulatorSourceAsOptional)
     const QString help = helpWithOptionalSource(outcome.out);
     EXPECT_FALSE(help.contains(QStringLiteral("--simulate <source>")));
     const QStringList lines = help.split(QLatin1Char('\n'));
-    const auto column = [&lines](const QString& option) {
+    const auto column = [&lines](const QString& option) -> qsizetype {
         for (const QString& line : lines) {
             if (line.trimmed().startsWith(option)) {
                 const QRegularExpressionMatch m =
