@@ -16,6 +16,7 @@ packages=(
   fonts-liberation2 clang libclang-rt-14-dev
   llvm-14 # llvm-symbolizer: file and line in sanitizer reports
   xvfb xauth
+  libx11-dev # the start-up benchmark watches for the mapped window
   # the window tests through a real accessibility client (AT-SPI on its own bus)
   python3 python3-pyatspi python3-gi at-spi2-core dbus dbus-x11
   # screenshots of the window under a window manager
