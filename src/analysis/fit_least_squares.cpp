@@ -43,6 +43,7 @@ struct Data {
     const LeastSquaresProblem* problem;
     Layout layout;
     double fixedNoiseVariance = 0.0; // when the noise is not free
+    double fixedFano = 0.0;          // when the Fano factor is not free
 };
 
 // Peaks are held in place: the residuals and the Jacobian unpack them at every step.
@@ -77,8 +78,7 @@ Unpacked unpack(const gsl_vector* x, const Data& d)
     }
     model.B = gsl_vector_get(x, l.baseline());
     u.noiseVariance = l.freeNoise ? gsl_vector_get(x, l.noise()) : d.fixedNoiseVariance;
-    if (l.freeFano)
-        model.Fano = gsl_vector_get(x, l.fano());
+    model.Fano = l.freeFano ? gsl_vector_get(x, l.fano()) : d.fixedFano;
     // Only meaningful once the variance is known to be ≥ 0, as at the end of a fit.
     model.Sigma = std::sqrt(std::max(u.noiseVariance, 0.0));
     return u;
@@ -276,6 +276,11 @@ private:
     {
         const gsl_matrix* J = gsl_multifit_nlinear_jac(w_.get());
         const gsl_vector* f = gsl_multifit_nlinear_residual(w_.get());
+        // A line without width has no slope to follow, which is no optimum.
+        double f2 = 0.0;
+        gsl_blas_ddot(f, f, &f2);
+        if (!(f2 < NoWidthResidual))
+            return false;
         std::unique_ptr<gsl_vector, VectorFree> g(gsl_vector_alloc(nPar_));
         std::unique_ptr<gsl_vector, VectorFree> step(gsl_vector_alloc(nPar_));
         std::unique_ptr<gsl_matrix, MatrixFree> inverse(gsl_matrix_alloc(nPar_, nPar_));
@@ -313,6 +318,11 @@ WeightedSolve::Outcome maximumLikelihood(WeightedSolve& solve, const Data& data,
     // Linear convergence, mostly within ten rounds; the cap bounds the pathological.
     constexpr int MaxRounds = 200;
     constexpr double Tolerance = 1e-9;
+    // Where two fits of different widths pull at each other, the plain
+    // fixed-point step swings between them; a step part of the way, halved
+    // whenever the weights stop settling, leads to the same fixed point.
+    double share = 1.0;
+    double previousChange = std::numeric_limits<double>::infinity();
     for (int round = 0; round < MaxRounds; ++round) {
         const WeightedSolve::Outcome o = solve.run(x, weights, iterations);
         if (o != WeightedSolve::Outcome::Converged)
@@ -325,10 +335,17 @@ WeightedSolve::Outcome maximumLikelihood(WeightedSolve& solve, const Data& data,
             if (!std::isfinite(w))
                 return WeightedSolve::Outcome::Failed;
             change = std::max(change, std::fabs(w / gsl_vector_get(weights, k) - 1.0));
-            gsl_vector_set(weights, k, w);
         }
         if (change <= Tolerance)
             return WeightedSolve::Outcome::Converged;
+        if (round > 0 && change >= previousChange)
+            share = std::max(share / 2.0, 1.0 / 16.0);
+        previousChange = change;
+        for (int j = p.first; j <= p.last; ++j) {
+            const auto k = static_cast<std::size_t>(j - p.first);
+            const double w = 1.0 / std::max(model[static_cast<std::size_t>(j)], MinModelCounts);
+            gsl_vector_set(weights, k, (1.0 - share) * gsl_vector_get(weights, k) + share * w);
+        }
         if (p.timeUp && p.timeUp())
             return WeightedSolve::Outcome::NotConverged;
     }
@@ -357,7 +374,7 @@ LeastSquaresResult FitLeastSquares(const LeastSquaresProblem& p)
     result.peaks = p.peaks;
     result.model = p.model;
 
-    Data data{&p, {}, 0.0};
+    Data data{&p, {}, 0.0, p.model.Fano};
     Layout& layout = data.layout;
     layout.n = static_cast<int>(p.peaks.size());
     layout.freeNoise = layout.n > 0;
@@ -390,23 +407,48 @@ LeastSquaresResult FitLeastSquares(const LeastSquaresProblem& p)
         gsl_vector_set(weights.get(), static_cast<std::size_t>(j - p.first),
                        1.0 / std::max(p.y[static_cast<std::size_t>(j)], 1.0));
 
+    std::unique_ptr<gsl_vector, VectorFree> start(gsl_vector_alloc(std::size_t(layout.count())));
+    gsl_vector_memcpy(start.get(), x.get());
+    std::unique_ptr<gsl_vector, VectorFree> firstWeights(gsl_vector_alloc(nData));
+    gsl_vector_memcpy(firstWeights.get(), weights.get());
+
     std::vector<double> model;
     auto solve = std::make_unique<WeightedSolve>(data, nData);
     WeightedSolve::Outcome outcome =
         maximumLikelihood(*solve, data, x.get(), weights.get(), result.iterations, model);
-    // Where the widths of the lines ask for less than no noise, the best
-    // model with a noise variance lies at 0.
-    if (outcome == WeightedSolve::Outcome::Converged && layout.freeNoise && layout.freeFano &&
-        gsl_vector_get(x.get(), layout.noise()) < 0) {
+    // Neither the noise variance nor the Fano factor can be below 0. Where the
+    // widths of the lines ask for less, the best model lies at that bound: it
+    // is fitted again, from the same start, with the parameter held at 0.
+    const Layout full = layout;
+    for (int pass = 0; pass < 2 && outcome == WeightedSolve::Outcome::Converged; ++pass) {
         Layout held = layout;
-        held.freeNoise = false;
+        if (layout.freeNoise && layout.freeFano && gsl_vector_get(x.get(), layout.noise()) < 0)
+            held.freeNoise = false;
+        else if (layout.freeFano && layout.freeNoise && gsl_vector_get(x.get(), layout.fano()) < 0)
+            held.freeFano = false;
+        else
+            break;
         std::unique_ptr<gsl_vector, VectorFree> rest(gsl_vector_alloc(std::size_t(held.count())));
-        for (int k = 0, to = 0; k < layout.count(); ++k)
-            if (k != layout.noise())
-                gsl_vector_set(rest.get(), std::size_t(to++), gsl_vector_get(x.get(), std::size_t(k)));
+        const auto take = [&](int from, int to) {
+            gsl_vector_set(rest.get(), std::size_t(to), gsl_vector_get(start.get(), std::size_t(from)));
+        };
+        for (int i = 0; i < held.n; ++i) {
+            take(full.amplitude(i), held.amplitude(i));
+            take(full.position(i), held.position(i));
+        }
+        take(full.baseline(), held.baseline());
+        if (held.freeNoise)
+            gsl_vector_set(rest.get(), std::size_t(held.noise()),
+                           startNoiseVariance(p, held.freeFano ? p.model.Fano : 0.0));
+        if (held.freeFano)
+            take(full.fano(), held.fano());
+        if (!held.freeNoise)
+            data.fixedNoiseVariance = 0.0;
+        if (!held.freeFano)
+            data.fixedFano = 0.0;
         layout = held;
-        data.fixedNoiseVariance = 0.0;
         x = std::move(rest);
+        gsl_vector_memcpy(weights.get(), firstWeights.get());
         solve = std::make_unique<WeightedSolve>(data, nData);
         outcome = maximumLikelihood(*solve, data, x.get(), weights.get(), result.iterations, model);
     }

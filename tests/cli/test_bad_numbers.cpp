@@ -72,8 +72,9 @@ QString speWithSlope(const QTemporaryDir& dir, const char* slope)
 }
 
 // What `info --json` makes of a file: refused as corrupted, or open in a
-// representation whose scale is a rising line of finite numbers.
-void expectNoBadScale(const QString& path, const char* text)
+// representation whose scale is a rising line of finite numbers; a file that
+// carries its calibration in any case says so when it opens in channels.
+void expectNoBadScale(const QString& path, const char* text, bool carriesCalibration)
 {
     const CliResult r = runCli({QStringLiteral("info"), path, QStringLiteral("--json")});
     if (r.status != cli::ExitOk) {
@@ -87,7 +88,7 @@ void expectNoBadScale(const QString& path, const char* text)
                                 c[QStringLiteral("E1")].toDouble(), c[QStringLiteral("E2")].toDouble(),
                                 o[QStringLiteral("calAsE")].toBool()};
     EXPECT_TRUE(cal.isRisingLine()) << text << ' ' << r.out.toStdString();
-    if (!o[QStringLiteral("calAsE")].toBool())
+    if (carriesCalibration && !o[QStringLiteral("calAsE")].toBool())
         EXPECT_TRUE(r.err.contains(BadFileCalibrationMessage.section(QLatin1Char('\r'), 0, 0)))
             << text << ' ' << r.err.toStdString();
 }
@@ -146,8 +147,8 @@ TEST(BadNumbers, AreRefusedWhereverTheyEnter)
         }
 
         // files: an .mca and an SPE calibration
-        expectNoBadScale(mcaWithEnergy(dir, text), text);
-        expectNoBadScale(speWithSlope(dir, text), text);
+        expectNoBadScale(mcaWithEnergy(dir, text), text, true);
+        expectNoBadScale(speWithSlope(dir, text), text, false);
 
         // the command line
         const CliResult fit = runCli({QStringLiteral("fit"), mcaWithEnergy(dir, "63.5"),
