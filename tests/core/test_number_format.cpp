@@ -59,6 +59,9 @@ TEST(NumberFormatLocale, NonFiniteValuesAreNamed)
               QStringLiteral("-INF"));
 }
 
+using quarvel::formatWithUncertainty;
+using quarvel::parseDecimal;
+
 // The uncertainty with two significant digits, the value to its last digit.
 TEST(NumberFormatUncertainty, ValueEndsWhereItsUncertaintyEnds)
 {
