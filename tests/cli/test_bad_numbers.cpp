@@ -88,9 +88,10 @@ void expectNoBadScale(const QString& path, const char* text, bool carriesCalibra
                                 c[QStringLiteral("E1")].toDouble(), c[QStringLiteral("E2")].toDouble(),
                                 o[QStringLiteral("calAsE")].toBool()};
     EXPECT_TRUE(cal.isRisingLine()) << text << ' ' << r.out.toStdString();
-    if (carriesCalibration && !o[QStringLiteral("calAsE")].toBool())
+    if (carriesCalibration && !o[QStringLiteral("calAsE")].toBool()) {
         EXPECT_TRUE(r.err.contains(BadFileCalibrationMessage.section(QLatin1Char('\r'), 0, 0)))
             << text << ' ' << r.err.toStdString();
+    }
 }
 
 TEST(BadNumbers, AreRefusedWhereverTheyEnter)
