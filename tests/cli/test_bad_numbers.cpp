@@ -55,8 +55,13 @@ QString mcaWithEnergy(const QTemporaryDir& dir, const char* e2)
     EXPECT_TRUE(f.open(QIODevice::ReadOnly));
     QByteArray bytes = f.readAll();
     f.close();
-    EXPECT_EQ(bytes.count("63.5"), 1);
-    bytes.replace("63.5", e2);
+    // Reals are written as a sign or blank and d.dddddddddddddde+XX.
+    const qsizetype at = bytes.indexOf("6.35000000000000");
+    EXPECT_GT(at, 0);
+    qsizetype end = at;
+    while (end < bytes.size() && bytes[end] != '\t' && bytes[end] != '\r')
+        ++end;
+    bytes.replace(at - 1, end - at + 1, e2);
     EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     f.write(bytes);
     return path;

@@ -136,8 +136,9 @@ TEST_F(FitCli, ExitStatusesNameTheirCause)
         {n1 + request("5", "7", "6"), 2, "FILE is required"},
     };
     for (const Case& c : cases) {
-        const QStringList args = QStringList{QStringLiteral("fit")} + c.args +
-                                 QStringList{QStringLiteral("--method"), QStringLiteral("lsq")};
+        const QStringList args =
+            QStringList{QStringLiteral("fit"), QStringLiteral("--method"), QStringLiteral("lsq")} +
+            c.args;
         const CliResult r = runCli(args);
         EXPECT_EQ(r.status, c.status) << args.join(' ').toStdString() << '\n' << r.err.toStdString();
         EXPECT_TRUE(r.err.contains(QLatin1String(c.says)))
