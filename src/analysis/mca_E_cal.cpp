@@ -110,7 +110,7 @@ void TFormE_Cal::btOKClick()
     if (closed_)
         return;
     const CalibrationEntry entry =
-        calibrationFromFields({eN1->text(), eE1->text(), eN2->text(), eE2->text()});
+        calibrationFromFields({eN1->text(), eE1->text(), eN2->text(), eE2->text()}, cal_);
     if (!entry.points) {
         prompts_.error(entry.message);
         return;

@@ -62,6 +62,9 @@ public:
     CurveStore(Prompts& prompts, const Settings& settings, const EnergyCalibration& calibration,
                QObject* parent = nullptr);
 
+    // Where the store and the readers that fill it tell the user something.
+    Prompts& prompts() const { return prompts_; }
+
     // Number of series, the placeholder included while it exists.
     int count() const { return static_cast<int>(curves_.size()); }
     bool HasRealCurves() const;

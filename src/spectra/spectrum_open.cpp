@@ -4,6 +4,7 @@
 
 #include "analysis/calibration.h"
 #include "analysis/representation.h"
+#include "base/prompts.h"
 #include "settings/settings.h"
 #include "spectra/curve_store.h"
 
@@ -119,10 +120,15 @@ OpenOutcome applySpectrumDocument(const SpectrumDocument& doc, CurveStore& store
     store.chanNum = doc.channels;
 
     if (doc.calibration) {
-        calibration.n1 = doc.calibration->n1;
-        calibration.n2 = doc.calibration->n2;
-        calibration.E1 = doc.calibration->E1;
-        calibration.E2 = doc.calibration->E2;
+        EnergyCalibration fromFile = calibration;
+        fromFile.n1 = doc.calibration->n1;
+        fromFile.n2 = doc.calibration->n2;
+        fromFile.E1 = doc.calibration->E1;
+        fromFile.E2 = doc.calibration->E2;
+        if (fromFile.isRisingLine())
+            calibration = fromFile;
+        else
+            outcome.calibrationRefused = true;
     }
     if (doc.settings)
         applyFileSettings(*doc.settings, settings);
@@ -161,9 +167,17 @@ OpenOutcome applySpectrumDocument(const SpectrumDocument& doc, CurveStore& store
             if (store.title(i).startsWith(QLatin1Char('N')))
                 store.setStairs(i, settings.Stairs);
 
-    calibration.calAsE = doc.calAsE;
+    calibration.calAsE = doc.calAsE && !outcome.calibrationRefused;
     if (calibration.calAsE)
         applyRepresentation(store, calibration);
+    if (outcome.calibrationRefused) {
+        // The file's axes are in its own energies, which mean nothing here.
+        if (doc.calAsE) {
+            outcome.axes.xmin = 1;
+            outcome.axes.xmax = store.chanNum;
+        }
+        store.prompts().message(BadFileCalibrationMessage, WarningTitle);
+    }
     outcome.calAsE = calibration.calAsE;
     store.dataChanged = store.count() != static_cast<int>(doc.curves.size());
     store.requestRepaint();

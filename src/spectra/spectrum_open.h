@@ -13,6 +13,9 @@ struct EnergyCalibration;
 struct Settings;
 
 inline const QString CorruptedFileMessage = QStringLiteral("Corrupted File!");
+inline const QString BadFileCalibrationMessage = QStringLiteral(
+    "The energy calibration of this file is not a rising line of finite numbers.\r"
+    "Its curves are shown in channels, and the calibration in use stays.");
 
 // The channel count a document announces for the question whether to keep
 // the curves already shown: two-column text announces none.
@@ -32,6 +35,7 @@ struct OpenOutcome {
     int curvesAdded = 0;
     // Not empty: the document was refused as a whole and nothing changed.
     QString refused;
+    bool calibrationRefused = false; // the file's calibration was not taken
 };
 
 // Puts a completely read document into the store, the calibration and the
@@ -39,7 +43,9 @@ struct OpenOutcome {
 // curves do not fit (mergeRefusal): unique titles on merging, kinds
 // taken from the titles, stored times, the display entries as the properties
 // dialog applies them, fit components, bar graph and the representation.
-// `currentAxes` is what the older layout, which carries none, keeps.
+// `currentAxes` is what the older layout, which carries none, keeps. A
+// calibration that is no rising line of finite numbers is not taken: the
+// curves open in channels, after a warning through the store's prompts.
 OpenOutcome applySpectrumDocument(const SpectrumDocument& document, CurveStore& store,
                                   EnergyCalibration& calibration, Settings& settings,
                                   const FileAxes& currentAxes);
