@@ -23,20 +23,20 @@ constexpr bool AddressSanitizer = false;
 constexpr bool AddressSanitizer = false;
 #endif
 
-struct Run {
+struct CliRun {
     int status = -1;
     QProcess::ExitStatus exit = QProcess::CrashExit;
     QString err;
 };
 
-Run infoUnderLimit(const QString& file, int limitKiB)
+CliRun infoUnderLimit(const QString& file, int limitKiB)
 {
     QProcess p;
     // The listing of a long comment goes nowhere: only the exit matters.
     p.start(QStringLiteral("/bin/sh"),
             {QStringLiteral("-c"), QStringLiteral("ulimit -v \"$1\" && exec \"$2\" info \"$3\" >/dev/null"),
              QStringLiteral("sh"), QString::number(limitKiB), QStringLiteral(QUARVEL_CLI), file});
-    Run run;
+    CliRun run;
     if (!p.waitForFinished(120000)) {
         p.kill();
         p.waitForFinished();
@@ -73,7 +73,7 @@ TEST(CliProcess, OpensFilesUnderAVirtualMemoryLimit)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         ASSERT_EQ(f.write(c.bytes), c.bytes.size());
         f.close();
-        const Run run = infoUnderLimit(path, c.limitKiB);
+        const CliRun run = infoUnderLimit(path, c.limitKiB);
         EXPECT_EQ(run.exit, QProcess::NormalExit);
         EXPECT_EQ(run.status, 0) << run.err.toStdString();
     }

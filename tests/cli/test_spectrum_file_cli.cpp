@@ -183,12 +183,13 @@ TEST_F(SpectrumCli, ConvertWritesSpeOfTheLastOrTheNamedCurveWithItsTimes)
 TEST_F(SpectrumCli, ACurvedCalibrationIsWarnedOfOnStandardErrorAndInTheJson)
 {
     // 0.01 keV a channel and 2E-6 keV a channel squared over channels 0 to 3:
-    // the closest line misses by 2E-6 * 1.5^2 / 2 at both ends and the centre.
+    // the closest line misses by 2E-6 * (1.5^2 - 0.5^2) / 2 at both ends and
+    // at the two middle channels.
     const QString in = write("q.spe", "$MCA_CAL:\n3\n0 0.01 2E-6\n$DATA:\n0 3\n1 2 3 4\n");
     const QString warning =
         QStringLiteral("The energy calibration of $MCA_CAL: is not a straight line. Quarvel uses "
                        "the straight line closest to it over channels 0 to 3, which differs from "
-                       "it by up to 0.00000225 keV.");
+                       "it by up to 0.00000200 keV.");
     const CliResult j = runCli({QStringLiteral("info"), in, QStringLiteral("--json")});
     ASSERT_EQ(j.status, 0) << j.err.toStdString();
     EXPECT_EQ(json(j)[u"warnings"].toArray(), QJsonArray{warning});

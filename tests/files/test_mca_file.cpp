@@ -375,8 +375,11 @@ TEST(SpectrumFile, WhatTheWriterWritesReadsBack)
     };
     SpectrumDocument longComment = exampleDocument();
     longComment.curves[0].comment = QString(MiB + 1, QLatin1Char('c'));
+    longComment.curves[0].counts.assign(256, 7.0);
     SpectrumDocument longTitle = exampleDocument();
     longTitle.curves[0].title = QStringLiteral("N") + QString(MiB, QLatin1Char('t'));
+    longTitle.curves[0].comment = QStringLiteral("c");
+    longTitle.curves[0].counts.assign(256, 7.0);
     const Case cases[] = {
         {"a comment just over 1 MiB", longComment},
         {"a title over 1 MiB", longTitle},

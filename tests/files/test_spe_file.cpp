@@ -132,9 +132,10 @@ TEST(SpeFile, HandWrittenFilesOpen)
          100,
          95.5,
          // 0.25 + 0.01 j + 1e-6 j^2 over channels 0 to 9 (centre 4.5, half
-         // width 4.5): the closest line has the slope 0.01 + 2e-6 * 4.5 and
-         // lies 1e-6 * (4.5^2 / 2 - 4.5^2) off the constant term.
-         0.25 + 1e-6 * (4.5 * 4.5 / 2 - 4.5 * 4.5) + (0.01 + 2e-6 * 4.5) * 2,
+         // width 4.5, the channels nearest the centre 0.5 off it): the
+         // closest line has the slope 0.01 + 2e-6 * 4.5 and lies
+         // 1e-6 * ((4.5^2 + 0.5^2) / 2 - 4.5^2) off the constant term.
+         0.25 + 1e-6 * ((4.5 * 4.5 + 0.25) / 2 - 4.5 * 4.5) + (0.01 + 2e-6 * 4.5) * 2,
          QStringLiteral("Measurement started at 14:3:9 on 24.11.2025; first line second line "
                         "Dead Time=4.5 s; (4.5 %)")},
         {"spe_ener_fit_short_data.spe",
@@ -257,20 +258,22 @@ TEST(SpeFile, ACurvedCalibrationBecomesTheClosestStraightLine)
         double slope;  // keV a channel
         QString warning;
     };
-    // For E = a + b j + c j^2 over channels of centre m and half width h, the
-    // line closest in its largest difference has the slope b + 2 c m, runs
-    // c (h^2 / 2 - m^2) off a, and differs by c h^2 / 2 at the ends and the
-    // centre.
+    // For E = a + b j + c j^2 over channels of centre m and half width h,
+    // whose channel nearest the centre lies sqrt(q) off it, the line closest
+    // in its largest difference has the slope b + 2 c m, runs
+    // c ((h^2 + q) / 2 - m^2) off a, and differs by |c| (h^2 - q) / 2 at the
+    // ends and next to the centre.
     const double m = 2047.5;
     const double h = 2047.5;
+    const double q = 0.25;
     const Case cases[] = {
         {"quadratic over 4096 channels", "$MCA_CAL:\n3\n0.1 0.015 2E-6 keV\n", 0, 4095,
-         0.1 + 2e-6 * (h * h / 2 - m * m), 0.015 + 2 * 2e-6 * m,
+         0.1 + 2e-6 * ((h * h + q) / 2 - m * m), 0.015 + 2 * 2e-6 * m,
          QStringLiteral("The energy calibration of $MCA_CAL: is not a straight line. Quarvel uses "
                         "the straight line closest to it over channels 0 to 4095, which differs "
                         "from it by up to 4.19 keV.")},
         {"quadratic over channels 100 to 355", "$MCA_CAL:\n3\n0.1 0.015 -2E-6\n", 100, 355,
-         0.1 - 2e-6 * (127.5 * 127.5 / 2 - 227.5 * 227.5), 0.015 - 2 * 2e-6 * 227.5,
+         0.1 - 2e-6 * ((127.5 * 127.5 + q) / 2 - 227.5 * 227.5), 0.015 - 2 * 2e-6 * 227.5,
          QStringLiteral("The energy calibration of $MCA_CAL: is not a straight line. Quarvel uses "
                         "the straight line closest to it over channels 100 to 355, which differs "
                         "from it by up to 0.0163 keV.")},
