@@ -147,10 +147,12 @@ void TForm1::createComponents()
         b->setIconSize(QSize(24, 24));
         b->setFixedSize(ButtonSize, ButtonSize);
         b->setToolTip(hint);
-        b->setAccessibleName(hint);
         b->setCheckable(checkable);
+        // Before the name: naming the button makes Qt build and keep its
+        // accessible interface.
         if (checkable)
             pressOnEveryAccessibleAction(b);
+        b->setAccessibleName(hint);
         b->setAutoRaise(true);
         owner->layout()->addWidget(b);
         return b;

@@ -301,6 +301,11 @@ TEST_F(Desktop, DroppedFilesOpenWithTheQuestionsOfOpenAndAreMergedInTurn)
     prompts.answer(Answer::No);  // save existing data?
     prompts.answer(Answer::Yes); // keep already existing spectra?
     std::unique_ptr<QDropEvent> drop(dropOf({a, picture.fileName(), b}, data));
+    // Qt hands a drop only to the widget that accepted the drag's entry.
+    QDragEnterEvent enterSpectra(QPoint(200, 200), Qt::CopyAction, &data, Qt::LeftButton,
+                                 Qt::NoModifier);
+    QCoreApplication::sendEvent(&form(), &enterSpectra);
+    EXPECT_TRUE(enterSpectra.isAccepted());
     QCoreApplication::sendEvent(&form(), drop.get());
     EXPECT_TRUE(drop->isAccepted());
 

@@ -11,6 +11,7 @@
 #include "spectra/recovery_store.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
