@@ -8,6 +8,7 @@
 #include "detector/program_flash.h"
 #include "detector/simulator_driver.h"
 #include "faulty_driver.h"
+#include "support/firmware_hex.h"
 #include "support/scripted_prompts.h"
 
 #include <QDir>
@@ -24,42 +25,8 @@ namespace {
 const QString kOlder = QStringLiteral("Detector firmware version is older than Quarvel version!\r"
                                       "Should Quarvel update detector firmware?");
 
-// --- Intel HEX written here, independently of the reader: one record per line.
-QByteArray hexRecord(int type, std::uint16_t offset, const QByteArray& data)
-{
-    QByteArray bytes;
-    bytes.append(static_cast<char>(data.size()));
-    bytes.append(static_cast<char>(offset >> 8));
-    bytes.append(static_cast<char>(offset & 0xFF));
-    bytes.append(static_cast<char>(type));
-    bytes.append(data);
-    int sum = 0;
-    for (const char c : bytes)
-        sum += static_cast<unsigned char>(c);
-    bytes.append(static_cast<char>((256 - sum % 256) % 256));
-    return ':' + bytes.toHex().toUpper() + "\r\n";
-}
-
-// Words as Microchip's tools put them in a HEX file: 4 bytes at twice the
-// program address, low byte first, 16 bytes a record.
-QByteArray hexFile(const std::map<std::uint32_t, std::uint32_t>& words)
-{
-    QByteArray text;
-    std::uint32_t upper = 0xFFFFFFFF;
-    for (const auto& [programAddress, value] : words) {
-        const std::uint32_t byteAddress = 2 * programAddress;
-        if (byteAddress >> 16 != upper) {
-            upper = byteAddress >> 16;
-            text += hexRecord(
-                4, 0, QByteArray::fromHex(QByteArray::number(upper, 16).rightJustified(4, '0')));
-        }
-        QByteArray data;
-        for (int b = 0; b < 4; ++b)
-            data.append(static_cast<char>((value >> (8 * b)) & 0xFF));
-        text += hexRecord(0, static_cast<std::uint16_t>(byteAddress & 0xFFFF), data);
-    }
-    return text + hexRecord(1, 0, {});
-}
+using testhex::hexFile;
+using testhex::hexRecord;
 
 // A firmware of 24-bit instruction words as a file would carry it.
 std::map<std::uint32_t, std::uint32_t> firmwareWords()

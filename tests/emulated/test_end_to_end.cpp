@@ -13,6 +13,7 @@
 #include "emulated/emulated_detector.h"
 #include "settings/settings.h"
 #include "spectra/curve_store.h"
+#include "support/firmware_hex.h"
 #include "support/scripted_prompts.h"
 
 #include <QFile>
@@ -59,22 +60,7 @@ std::vector<double> histogramOf(const QByteArray& stream, int channels)
     return counts;
 }
 
-// --- a firmware file as Microchip's tools write one: 4 bytes a word at twice
-// its program address, low byte first, one Intel HEX record a word.
-QByteArray hexRecord(int type, std::uint16_t offset, const QByteArray& data)
-{
-    QByteArray bytes;
-    bytes.append(static_cast<char>(data.size()));
-    bytes.append(static_cast<char>(offset >> 8));
-    bytes.append(static_cast<char>(offset & 0xFF));
-    bytes.append(static_cast<char>(type));
-    bytes.append(data);
-    int sum = 0;
-    for (const char c : bytes)
-        sum += static_cast<unsigned char>(c);
-    bytes.append(static_cast<char>((256 - sum % 256) % 256));
-    return ':' + bytes.toHex().toUpper() + "\r\n";
-}
+using testhex::hexFile;
 
 constexpr std::uint32_t kPages[] = {0x000, 0x080, 0x100, 0x180, 0x200, 0x280, 0x300,
                                     0x380, 0x800, 0x880, 0x900, 0x980, 0xA00, 0xA80,
@@ -94,21 +80,7 @@ QByteArray firmwareFile()
             words[page + 2 * k] = wordAt(page + 2 * k);
     for (const std::uint32_t address : kConfig)
         words[address] = wordAt(address) & 0xFFFF;
-    QByteArray text;
-    std::uint32_t upper = 0xFFFFFFFF;
-    for (const auto& [address, value] : words) {
-        const std::uint32_t byteAddress = 2 * address;
-        if (byteAddress >> 16 != upper) {
-            upper = byteAddress >> 16;
-            text += hexRecord(
-                4, 0, QByteArray::fromHex(QByteArray::number(upper, 16).rightJustified(4, '0')));
-        }
-        QByteArray data;
-        for (int b = 0; b < 4; ++b)
-            data.append(static_cast<char>((value >> (8 * b)) & 0xFF));
-        text += hexRecord(0, static_cast<std::uint16_t>(byteAddress & 0xFFFF), data);
-    }
-    return text + hexRecord(1, 0, {});
+    return hexFile(words);
 }
 
 // The program's detector side as the window wires it: the connection with
