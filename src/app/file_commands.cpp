@@ -134,7 +134,7 @@ bool FileCommands::read(const QString& path, bool askToKeep, bool keep)
     options.asciiChannels = store.chanNum;
     // The whole file is read and checked before anything changes, so that a
     // broken file leaves the curves, the calibration and the settings alone.
-    const SpectrumReadResult result = loadSpectrumFile(path, options);
+    SpectrumReadResult result = loadSpectrumFile(path, options);
     if (!result.ok()) {
         if (result.error.kind == ReadError::Kind::CannotOpen)
             prompts_.error(result.error.detail);
@@ -142,7 +142,7 @@ bool FileCommands::read(const QString& path, bool askToKeep, bool keep)
             showCorrupted(result.error.detail);
         return false;
     }
-    const SpectrumDocument& document = *result.document;
+    SpectrumDocument& document = *result.document;
 
     const UndoStep step = form_.undo().step(QStringLiteral("Open ") + QFileInfo(path).fileName());
     const int existing = store.HasRealCurves() ? store.count() - store.fitCompCount : 0;
@@ -173,16 +173,18 @@ bool FileCommands::read(const QString& path, bool askToKeep, bool keep)
         form_.setStatusText(1, {});
     }
 
-    const OpenOutcome outcome = applySpectrumDocument(document, store, form_.calibration(),
-                                                      form_.settings(), currentAxes());
+    const QStringList warnings = document.warnings;
+    const OpenOutcome outcome = applySpectrumDocument(std::move(document), store,
+                                                      form_.calibration(), form_.settings(),
+                                                      currentAxes());
     if (!outcome.refused.isEmpty()) {
         showCorrupted(outcome.refused);
         return false;
     }
     showOpened(path, outcome);
     // Told once the curves are on screen, so that the note is read against them.
-    if (!document.warnings.isEmpty())
-        prompts_.message(document.warnings.join(QLatin1Char('\r')));
+    if (!warnings.isEmpty())
+        prompts_.message(warnings.join(QLatin1Char('\r')));
     if (fileUsed)
         fileUsed(path);
     return true;

@@ -338,6 +338,14 @@ void CurveStore::addY(int index, int point, double value)
     ++c.revision;
 }
 
+void CurveStore::adoptCounts(int index, std::vector<double>&& counts)
+{
+    Curve& c = curveAt(index);
+    counts.resize(c.y.size(), 0.0);
+    c.y.swap(counts);
+    ++c.revision;
+}
+
 void CurveStore::resetCounts(int index)
 {
     Curve& c = curveAt(index);

@@ -126,6 +126,9 @@ public:
     std::span<double> writableCounts(int index) { return curveAt(index).y; }
     // Tells views that the counts of a curve changed.
     void touch(int index) { ++curveAt(index).revision; }
+    // Takes `counts` as the counts of a curve without copying them (a file's
+    // curves are large): missing channels read 0, extra ones are dropped.
+    void adoptCounts(int index, std::vector<double>&& counts);
 
     // Asks the views to repaint.
     void requestRepaint() { emit repaintRequested(); }

@@ -52,7 +52,7 @@ FileAxes inChannels(FileAxes axes, const EnergyCalibration& calibration)
     return axes;
 }
 
-bool addCurve(const SpectrumCurveRecord& record, CurveStore& store, const QSet<QString>& taken)
+bool addCurve(SpectrumCurveRecord&& record, CurveStore& store, const QSet<QString>& taken)
 {
     const QString title = record.titledByStore ? QString() : uniqueTitle(taken, record.title);
     if (!store.CreateNewSpectrum(record.kind(), title))
@@ -69,10 +69,7 @@ bool addCurve(const SpectrumCurveRecord& record, CurveStore& store, const QSet<Q
     for (int n = ColorIdx; n <= SizeIdx; ++n)
         if (const std::optional<int> entry = record.displayIndex(n))
             store.applyListIndex(c, lists[n - ColorIdx], *entry);
-    const std::span<double> counts = store.writableCounts(c);
-    const std::size_t n = std::min(counts.size(), record.counts.size());
-    std::copy_n(record.counts.begin(), n, counts.begin());
-    store.touch(c);
+    store.adoptCounts(c, std::move(record.counts));
     return true;
 }
 
@@ -102,7 +99,7 @@ int announcedChannels(const SpectrumDocument& document)
     return document.layout == SpectrumLayout::Ascii ? 0 : document.channels;
 }
 
-OpenOutcome applySpectrumDocument(const SpectrumDocument& doc, CurveStore& store,
+OpenOutcome applySpectrumDocument(SpectrumDocument doc, CurveStore& store,
                                   EnergyCalibration& calibration, Settings& settings,
                                   const FileAxes& currentAxes)
 {
@@ -145,11 +142,12 @@ OpenOutcome applySpectrumDocument(const SpectrumDocument& doc, CurveStore& store
     for (int i = 0; i < kept; ++i)
         taken.insert(store.title(i));
     int trailingComponents = 0;
-    for (const SpectrumCurveRecord& record : doc.curves) {
-        if (!addCurve(record, store, taken))
+    for (SpectrumCurveRecord& record : doc.curves) {
+        const bool component = isComponentKind(record.kind());
+        if (!addCurve(std::move(record), store, taken))
             break; // cannot happen: the free places were counted above
         ++outcome.curvesAdded;
-        trailingComponents = isComponentKind(record.kind()) ? trailingComponents + 1 : 0;
+        trailingComponents = component ? trailingComponents + 1 : 0;
     }
     // Only the components at the end of the table can be dropped together;
     // those that a later curve follows stay ordinary curves.

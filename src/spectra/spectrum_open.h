@@ -46,7 +46,9 @@ struct OpenOutcome {
 // `currentAxes` is what the older layout, which carries none, keeps. A
 // calibration that is no rising line of finite numbers is not taken: the
 // curves open in channels, after a warning through the store's prompts.
-OpenOutcome applySpectrumDocument(const SpectrumDocument& document, CurveStore& store,
+// Pass the document as an rvalue when it is done with: its counts then move
+// into the store instead of being copied.
+OpenOutcome applySpectrumDocument(SpectrumDocument document, CurveStore& store,
                                   EnergyCalibration& calibration, Settings& settings,
                                   const FileAxes& currentAxes);
 

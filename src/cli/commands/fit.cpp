@@ -163,7 +163,7 @@ int fit(const QStringList& arguments, Streams& io)
         io.err << QStringLiteral("quarvel-cli fit: cannot read %1: it is a directory\n").arg(path);
         return ExitFailed;
     }
-    const SpectrumReadResult read = loadSpectrumFile(path);
+    SpectrumReadResult read = loadSpectrumFile(path);
     if (!read.ok()) {
         if (read.error.kind == ReadError::Kind::CannotOpen)
             io.err << QStringLiteral("quarvel-cli fit: cannot read %1: %2\n")
@@ -177,7 +177,7 @@ int fit(const QStringList& arguments, Streams& io)
     EnergyCalibration calibration;
     CurveStore store(prompts, settings, calibration);
     const OpenOutcome opened = applySpectrumDocument(
-        *read.document, store, calibration, settings,
+        std::move(*read.document), store, calibration, settings,
         FileAxes{settings.Xmin, settings.Xmax, settings.Ymin, settings.Ymax, settings.log});
     int source = -1;
     for (int i = 0; store.HasRealCurves() && i < store.count() && source < 0; ++i)

@@ -98,7 +98,7 @@ std::optional<int> load(const QString& command, const QString& path, int channel
     loaded.store.chanNum = channels;
     ReadOptions options;
     options.asciiChannels = channels;
-    const SpectrumReadResult result = loadSpectrumFile(path, options);
+    SpectrumReadResult result = loadSpectrumFile(path, options);
     if (!result.ok()) {
         if (result.error.kind == ReadError::Kind::CannotOpen)
             err << prefix << QStringLiteral("cannot read %1: %2\n").arg(path, result.error.detail);
@@ -112,7 +112,7 @@ std::optional<int> load(const QString& command, const QString& path, int channel
     for (const QString& warning : loaded.warnings)
         err << prefix << QStringLiteral("warning: ") << warning << '\n';
     loaded.outcome =
-        applySpectrumDocument(*result.document, loaded.store, loaded.calibration, loaded.settings,
+        applySpectrumDocument(std::move(*result.document), loaded.store, loaded.calibration, loaded.settings,
                               FileAxes{s.Xmin, s.Xmax, s.Ymin, s.Ymax, s.log});
     return std::nullopt;
 }
