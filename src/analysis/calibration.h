@@ -1,5 +1,6 @@
 // SPDX-FileCopyrightText: 2026 The Quarvel developers
 // SPDX-License-Identifier: GPL-3.0-or-later
+// The energy calibration shared by the chart, the curves, the files and the analysis.
 #pragma once
 
 #include <cmath>

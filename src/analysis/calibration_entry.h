@@ -1,5 +1,6 @@
 // SPDX-FileCopyrightText: 2026 The Quarvel developers
 // SPDX-License-Identifier: GPL-3.0-or-later
+// The energy calibration as it is typed: checking and taking the two points.
 #pragma once
 
 #include <QLocale>

@@ -1,5 +1,6 @@
 // SPDX-FileCopyrightText: 2026 The Quarvel developers
 // SPDX-License-Identifier: GPL-3.0-or-later
+// The analysis tools used by clicking on the chart: fit, integral, baseline, distance.
 #pragma once
 
 #include <QLocale>

@@ -1,5 +1,6 @@
 // SPDX-FileCopyrightText: 2026 The Quarvel developers
 // SPDX-License-Identifier: GPL-3.0-or-later
+// The detector's efficiency drawn as a curve over the energies of the channels.
 #pragma once
 
 #include <QString>

@@ -1,5 +1,6 @@
 // SPDX-FileCopyrightText: 2026 The Quarvel developers
 // SPDX-License-Identifier: GPL-3.0-or-later
+// The detector model of the fit: line widths from electronic noise and Fano statistics.
 #pragma once
 
 #include <span>

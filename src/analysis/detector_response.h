@@ -1,5 +1,6 @@
 // SPDX-FileCopyrightText: 2026 The Quarvel developers
 // SPDX-License-Identifier: GPL-3.0-or-later
+// The detector's efficiency against photon energy, and the correction of spectra for it.
 #pragma once
 
 namespace quarvel {

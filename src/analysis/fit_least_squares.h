@@ -1,5 +1,6 @@
 // SPDX-FileCopyrightText: 2026 The Quarvel developers
 // SPDX-License-Identifier: GPL-3.0-or-later
+// The least-squares engine of the peak fit: Poisson maximum likelihood by reweighting.
 #pragma once
 
 #include "analysis/detector_model.h"

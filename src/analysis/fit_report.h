@@ -1,5 +1,6 @@
 // SPDX-FileCopyrightText: 2026 The Quarvel developers
 // SPDX-License-Identifier: GPL-3.0-or-later
+// The texts a peak fit writes into the comments of its curves.
 #pragma once
 
 #include <QLocale>

@@ -1,5 +1,6 @@
 // SPDX-FileCopyrightText: 2026 The Quarvel developers
 // SPDX-License-Identifier: GPL-3.0-or-later
+// The intensity ratio of the K-beta to the K-alpha line.
 #pragma once
 
 namespace quarvel {

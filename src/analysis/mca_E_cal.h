@@ -1,5 +1,6 @@
 // SPDX-FileCopyrightText: 2026 The Quarvel developers
 // SPDX-License-Identifier: GPL-3.0-or-later
+// Energy calibration dialog (TFormE_Cal): two points, channel = energy.
 #pragma once
 
 #include <QDialog>

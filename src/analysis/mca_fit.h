@@ -1,5 +1,6 @@
 // SPDX-FileCopyrightText: 2026 The Quarvel developers
 // SPDX-License-Identifier: GPL-3.0-or-later
+// The peak fit: Gaussian peaks on a baseline fitted to an interval of the active curve.
 #pragma once
 
 #include "analysis/detector_model.h"

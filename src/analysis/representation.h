@@ -1,5 +1,6 @@
 // SPDX-FileCopyrightText: 2026 The Quarvel developers
 // SPDX-License-Identifier: GPL-3.0-or-later
+// The representation switch: curves in channels or in energies.
 #pragma once
 
 namespace quarvel {

@@ -1,5 +1,6 @@
 // SPDX-FileCopyrightText: 2026 The Quarvel developers
 // SPDX-License-Identifier: GPL-3.0-or-later
+// Smoothing of a curve by a moving average: the widths offered and the average itself.
 #pragma once
 
 #include <array>

@@ -1,5 +1,6 @@
 // SPDX-FileCopyrightText: 2026 The Quarvel developers
 // SPDX-License-Identifier: GPL-3.0-or-later
+// Axis limits from the axis dialog and the zoom window, checked before they are applied.
 #pragma once
 
 #include "display/zoom_history.h"

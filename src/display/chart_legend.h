@@ -1,5 +1,6 @@
 // SPDX-FileCopyrightText: 2026 The Quarvel developers
 // SPDX-License-Identifier: GPL-3.0-or-later
+// The chart's legend: one row per curve, each the same height.
 #pragma once
 
 #include <qcustomplot.h>

@@ -1,5 +1,6 @@
 // SPDX-FileCopyrightText: 2026 The Quarvel developers
 // SPDX-License-Identifier: GPL-3.0-or-later
+// What the chart draws over its curves: figures in pixels and the drawing after each paint.
 #pragma once
 
 #include <qcustomplot.h>

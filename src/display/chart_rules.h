@@ -1,5 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The Quarvel developers
 // SPDX-License-Identifier: GPL-3.0-or-later
+// Rules of the chart that need no widget: axis labels and titles, margins, the cursor
+// readout, the legend's rows and the mapping of points to pixels.
 #pragma once
 
 #include <QLocale>

@@ -1,5 +1,6 @@
 // SPDX-FileCopyrightText: 2026 The Quarvel developers
 // SPDX-License-Identifier: GPL-3.0-or-later
+// The main chart of the window: the curves of the store, legend, cursor readout and overlays.
 #pragma once
 
 #include "display/chart_overlay.h"

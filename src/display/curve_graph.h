@@ -1,5 +1,6 @@
 // SPDX-FileCopyrightText: 2026 The Quarvel developers
 // SPDX-License-Identifier: GPL-3.0-or-later
+// How one curve is drawn on the chart: its pen, symbols, stairs and the fast polyline.
 #pragma once
 
 #include "spectra/curve_store.h"

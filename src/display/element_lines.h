@@ -1,5 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The Quarvel developers
 // SPDX-License-Identifier: GPL-3.0-or-later
+// The element table: K and L line and edge energies, the periodic table's panels and
+// the line markers drawn on the chart.
 #pragma once
 
 #include "analysis/detector_model.h"

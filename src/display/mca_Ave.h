@@ -1,5 +1,6 @@
 // SPDX-FileCopyrightText: 2026 The Quarvel developers
 // SPDX-License-Identifier: GPL-3.0-or-later
+// Averaging dialog (TFormAve): asks for the width of the moving average.
 #pragma once
 
 #include <QDialog>

@@ -1,5 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The Quarvel developers
 // SPDX-License-Identifier: GPL-3.0-or-later
+// Periodic table of the element lines (TFormTM): the window that marks an element's
+// lines on the chart.
 #pragma once
 
 #include "display/element_lines.h"

@@ -1,5 +1,6 @@
 // SPDX-FileCopyrightText: 2026 The Quarvel developers
 // SPDX-License-Identifier: GPL-3.0-or-later
+// Axis dialog (TFormAxis): typed limits of one chart axis, linear or logarithmic.
 #pragma once
 
 #include "display/chart_rules.h"

@@ -1,5 +1,6 @@
 // SPDX-FileCopyrightText: 2026 The Quarvel developers
 // SPDX-License-Identifier: GPL-3.0-or-later
+// Spectrum calculator dialog (TFormMath): combines two curves into a new one.
 #pragma once
 
 #include <QDialog>

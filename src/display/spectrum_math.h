@@ -1,5 +1,6 @@
 // SPDX-FileCopyrightText: 2026 The Quarvel developers
 // SPDX-License-Identifier: GPL-3.0-or-later
+// The spectrum calculator's arithmetic: C1·A (op) C2·B + C3, point by point.
 #pragma once
 
 #include <QLocale>

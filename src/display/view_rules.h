@@ -1,5 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The Quarvel developers
 // SPDX-License-Identifier: GPL-3.0-or-later
+// Rules of the view that need no widget: wheel zoom, the growing counts axis, the
+// active curve's status text and where dialogs open beside the chart.
 #pragma once
 
 #include <QRect>

@@ -1,5 +1,6 @@
 // SPDX-FileCopyrightText: 2026 The Quarvel developers
 // SPDX-License-Identifier: GPL-3.0-or-later
+// The zoom history of a chart: the axis ranges to go back to.
 #pragma once
 
 #include <array>
