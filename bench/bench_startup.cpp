@@ -7,6 +7,7 @@
 // has mapped); the window is then closed as a user would close it, so that
 // the next start finds the files a real session leaves. Starts of the two
 // programs are interleaved; the last line gives the ratio of the medians.
+// --starts=N sets how many starts of each are taken (5 by default).
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -275,7 +276,22 @@ double median(std::vector<double> v)
 
 int main(int argc, char** argv)
 {
-    std::vector<char*> args(argv, argv + argc);
+    // --starts=N: starts of each program (5 by default); more starts give
+    // steadier medians on a machine that is busy with other work.
+    int startCount = 5;
+    std::vector<char*> args;
+    for (int i = 0; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a.rfind("--starts=", 0) == 0) {
+            startCount = std::atoi(a.c_str() + 9);
+            if (startCount < 1 || startCount > 1000) {
+                std::fprintf(stderr, "bench_startup: --starts wants 1 to 1000\n");
+                return 1;
+            }
+            continue;
+        }
+        args.push_back(argv[i]);
+    }
     // The two programs take turns, so that a change in the machine's load
     // falls on both.
     std::string interleave = "--benchmark_enable_random_interleaving=true";
@@ -299,7 +315,7 @@ int main(int argc, char** argv)
                                          BM_StartToMappedWindow, program, std::string(name))
                 ->UseManualTime()
                 ->Iterations(1)
-                ->Repetitions(5)
+                ->Repetitions(startCount)
                 ->ReportAggregatesOnly(true)
                 ->Unit(benchmark::kMillisecond);
         }
