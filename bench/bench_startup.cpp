@@ -7,7 +7,8 @@
 // has mapped); the window is then closed as a user would close it, so that
 // the next start finds the files a real session leaves. Starts of the two
 // programs are interleaved; the last line gives the ratio of the medians.
-// --starts=N sets how many starts of each are taken (5 by default).
+// --starts=N sets how many starts of each are taken (5 by default);
+// --program=PATH starts another build of quarvel instead of this one's.
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -278,10 +279,17 @@ int main(int argc, char** argv)
 {
     // --starts=N: starts of each program (5 by default); more starts give
     // steadier medians on a machine that is busy with other work.
+    // --program=PATH: another build of quarvel, to compare builds on the
+    // same machine.
     int startCount = 5;
+    std::string program = QUARVEL_PROGRAM;
     std::vector<char*> args;
     for (int i = 0; i < argc; ++i) {
         const std::string a = argv[i];
+        if (a.rfind("--program=", 0) == 0) {
+            program = a.substr(10);
+            continue;
+        }
         if (a.rfind("--starts=", 0) == 0) {
             startCount = std::atoi(a.c_str() + 9);
             if (startCount < 1 || startCount > 1000) {
@@ -301,7 +309,7 @@ int main(int argc, char** argv)
     if (benchmark::ReportUnrecognizedArguments(count, args.data()))
         return 1;
 
-    const std::vector<std::string> quarvel{QUARVEL_PROGRAM, "--simulate"};
+    const std::vector<std::string> quarvel{program, "--simulate"};
     const std::vector<std::string> empty{EMPTY_WINDOW_PROGRAM};
     try {
         Desktop d;
