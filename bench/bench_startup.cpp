@@ -153,6 +153,7 @@ public:
         const pid_t pid = spawn(argv, env);
         const Window window = waitForMap(pid, start + std::chrono::seconds(30));
         const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        lastCpuMs_ = mainThreadCpuMs(pid);
         XSelectInput(dpy_, root, NoEventMask);
         if (window == None) {
             kill(pid, SIGKILL);
@@ -164,7 +165,23 @@ public:
         return ms;
     }
 
+    // The processor time the program's main thread had used when its window
+    // was mapped; unlike the clock, it hardly moves with the machine's load.
+    double lastCpuMs() const { return lastCpuMs_; }
+
 private:
+    static double mainThreadCpuMs(pid_t pid)
+    {
+        // The first field is the time on a processor, in nanoseconds.
+        FILE* f = std::fopen(("/proc/" + std::to_string(pid) + "/schedstat").c_str(), "r");
+        if (!f)
+            return 0.0;
+        unsigned long long ns = 0;
+        const int read = std::fscanf(f, "%llu", &ns);
+        std::fclose(f);
+        return read == 1 ? static_cast<double>(ns) / 1e6 : 0.0;
+    }
+
     static std::vector<std::string> environment()
     {
         std::vector<std::string> env;
@@ -251,10 +268,12 @@ private:
     std::string display_;
     Display* dpy_ = nullptr;
     std::filesystem::path home_;
+    double lastCpuMs_ = 0.0;
 };
 
 Desktop* desktop = nullptr;
 std::map<std::string, std::vector<double>> starts;
+std::map<std::string, std::vector<double>> cpu;
 
 void BM_StartToMappedWindow(benchmark::State& state, const std::vector<std::string>& argv,
                             const std::string& name)
@@ -262,6 +281,7 @@ void BM_StartToMappedWindow(benchmark::State& state, const std::vector<std::stri
     for (auto _ : state) {
         const double ms = desktop->startToMap(argv);
         starts[name].push_back(ms);
+        cpu[name].push_back(desktop->lastCpuMs());
         state.SetIterationTime(ms / 1000.0);
     }
 }
@@ -334,6 +354,12 @@ int main(int argc, char** argv)
             std::printf("start to mapped window, medians: quarvel %.1f ms, empty window %.1f ms, "
                         "ratio %.2f\n",
                         q, e, q / e);
+        const double qc = median(cpu["quarvel --simulate"]);
+        const double ec = median(cpu["empty main window"]);
+        if (qc > 0 && ec > 0)
+            std::printf("main thread's processor time to the mapped window, medians: quarvel %.1f "
+                        "ms, empty window %.1f ms, ratio %.2f\n",
+                        qc, ec, qc / ec);
         desktop = nullptr;
     } catch (const std::exception& error) {
         std::fprintf(stderr, "bench_startup: %s\n", error.what());
