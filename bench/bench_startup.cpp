@@ -337,8 +337,8 @@ int main(int argc, char** argv)
         // One start of each first: the files come from the disk once.
         d.startToMap(quarvel);
         d.startToMap(empty);
-        for (const auto& [name, program] : {std::pair{"quarvel --simulate", quarvel},
-                                            std::pair{"empty main window", empty}}) {
+        for (const auto& [name, program] :
+             {std::pair{"quarvel --simulate", quarvel}, std::pair{"empty main window", empty}}) {
             benchmark::RegisterBenchmark(("BM_StartToMappedWindow/" + std::string(name)).c_str(),
                                          BM_StartToMappedWindow, program, std::string(name))
                 ->UseManualTime()

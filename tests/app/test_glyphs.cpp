@@ -27,10 +27,10 @@ QImage picture(const QIcon& icon, int size, QIcon::Mode mode = QIcon::Normal)
 }
 
 const Glyph AllGlyphs[] = {
-    Glyph::Start,        Glyph::Reset,   Glyph::Spectrum,   Glyph::Pulses,
-    Glyph::Energy,       Glyph::Channel, Glyph::ZoomPrevious, Glyph::ZoomAll,
-    Glyph::ZoomWindow,   Glyph::Fit,     Glyph::Calculator, Glyph::Integral,
-    Glyph::Baseline,     Glyph::Distance, Glyph::Table,     Glyph::Freeze,
+    Glyph::Start,      Glyph::Reset,    Glyph::Spectrum,     Glyph::Pulses,
+    Glyph::Energy,     Glyph::Channel,  Glyph::ZoomPrevious, Glyph::ZoomAll,
+    Glyph::ZoomWindow, Glyph::Fit,      Glyph::Calculator,   Glyph::Integral,
+    Glyph::Baseline,   Glyph::Distance, Glyph::Table,        Glyph::Freeze,
 };
 
 } // namespace
@@ -73,9 +73,9 @@ TEST(Glyphs, PicturesKeepTheirColoursWhenDrawnLater)
         QColor colour;
     };
     const Case cases[] = {
-        {Glyph::Start, {10, 12}, QColor(20, 150, 60)},   // the green triangle
-        {Glyph::Table, {4, 17}, QColor(250, 210, 120)},  // a cell of the bottom row
-        {Glyph::Table, {4, 7}, QColor(160, 200, 250)},   // a cell of the top row
+        {Glyph::Start, {10, 12}, QColor(20, 150, 60)},  // the green triangle
+        {Glyph::Table, {4, 17}, QColor(250, 210, 120)}, // a cell of the bottom row
+        {Glyph::Table, {4, 7}, QColor(160, 200, 250)},  // a cell of the top row
     };
     for (const Case& c : cases) {
         const QIcon icon = makeGlyph(c.glyph);
