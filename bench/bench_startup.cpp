@@ -7,6 +7,8 @@
 // has mapped); the window is then closed as a user would close it, so that
 // the next start finds the files a real session leaves. Starts of the two
 // programs are interleaved; the last line gives the ratio of the medians.
+// --starts=N sets how many starts of each are taken (5 by default);
+// --program=PATH starts another build of quarvel instead of this one's.
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -151,6 +153,7 @@ public:
         const pid_t pid = spawn(argv, env);
         const Window window = waitForMap(pid, start + std::chrono::seconds(30));
         const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        lastCpuMs_ = mainThreadCpuMs(pid);
         XSelectInput(dpy_, root, NoEventMask);
         if (window == None) {
             kill(pid, SIGKILL);
@@ -162,7 +165,23 @@ public:
         return ms;
     }
 
+    // The processor time the program's main thread had used when its window
+    // was mapped; unlike the clock, it hardly moves with the machine's load.
+    double lastCpuMs() const { return lastCpuMs_; }
+
 private:
+    static double mainThreadCpuMs(pid_t pid)
+    {
+        // The first field is the time on a processor, in nanoseconds.
+        FILE* f = std::fopen(("/proc/" + std::to_string(pid) + "/schedstat").c_str(), "r");
+        if (!f)
+            return 0.0;
+        unsigned long long ns = 0;
+        const int read = std::fscanf(f, "%llu", &ns);
+        std::fclose(f);
+        return read == 1 ? static_cast<double>(ns) / 1e6 : 0.0;
+    }
+
     static std::vector<std::string> environment()
     {
         std::vector<std::string> env;
@@ -249,10 +268,12 @@ private:
     std::string display_;
     Display* dpy_ = nullptr;
     std::filesystem::path home_;
+    double lastCpuMs_ = 0.0;
 };
 
 Desktop* desktop = nullptr;
 std::map<std::string, std::vector<double>> starts;
+std::map<std::string, std::vector<double>> cpu;
 
 void BM_StartToMappedWindow(benchmark::State& state, const std::vector<std::string>& argv,
                             const std::string& name)
@@ -260,6 +281,7 @@ void BM_StartToMappedWindow(benchmark::State& state, const std::vector<std::stri
     for (auto _ : state) {
         const double ms = desktop->startToMap(argv);
         starts[name].push_back(ms);
+        cpu[name].push_back(desktop->lastCpuMs());
         state.SetIterationTime(ms / 1000.0);
     }
 }
@@ -275,7 +297,29 @@ double median(std::vector<double> v)
 
 int main(int argc, char** argv)
 {
-    std::vector<char*> args(argv, argv + argc);
+    // --starts=N: starts of each program (5 by default); more starts give
+    // steadier medians on a machine that is busy with other work.
+    // --program=PATH: another build of quarvel, to compare builds on the
+    // same machine.
+    int startCount = 5;
+    std::string program = QUARVEL_PROGRAM;
+    std::vector<char*> args;
+    for (int i = 0; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a.rfind("--program=", 0) == 0) {
+            program = a.substr(10);
+            continue;
+        }
+        if (a.rfind("--starts=", 0) == 0) {
+            startCount = std::atoi(a.c_str() + 9);
+            if (startCount < 1 || startCount > 1000) {
+                std::fprintf(stderr, "bench_startup: --starts wants 1 to 1000\n");
+                return 1;
+            }
+            continue;
+        }
+        args.push_back(argv[i]);
+    }
     // The two programs take turns, so that a change in the machine's load
     // falls on both.
     std::string interleave = "--benchmark_enable_random_interleaving=true";
@@ -285,7 +329,7 @@ int main(int argc, char** argv)
     if (benchmark::ReportUnrecognizedArguments(count, args.data()))
         return 1;
 
-    const std::vector<std::string> quarvel{QUARVEL_PROGRAM, "--simulate"};
+    const std::vector<std::string> quarvel{program, "--simulate"};
     const std::vector<std::string> empty{EMPTY_WINDOW_PROGRAM};
     try {
         Desktop d;
@@ -293,13 +337,13 @@ int main(int argc, char** argv)
         // One start of each first: the files come from the disk once.
         d.startToMap(quarvel);
         d.startToMap(empty);
-        for (const auto& [name, program] : {std::pair{"quarvel --simulate", quarvel},
-                                            std::pair{"empty main window", empty}}) {
+        for (const auto& [name, program] :
+             {std::pair{"quarvel --simulate", quarvel}, std::pair{"empty main window", empty}}) {
             benchmark::RegisterBenchmark(("BM_StartToMappedWindow/" + std::string(name)).c_str(),
                                          BM_StartToMappedWindow, program, std::string(name))
                 ->UseManualTime()
                 ->Iterations(1)
-                ->Repetitions(5)
+                ->Repetitions(startCount)
                 ->ReportAggregatesOnly(true)
                 ->Unit(benchmark::kMillisecond);
         }
@@ -310,6 +354,12 @@ int main(int argc, char** argv)
             std::printf("start to mapped window, medians: quarvel %.1f ms, empty window %.1f ms, "
                         "ratio %.2f\n",
                         q, e, q / e);
+        const double qc = median(cpu["quarvel --simulate"]);
+        const double ec = median(cpu["empty main window"]);
+        if (qc > 0 && ec > 0)
+            std::printf("main thread's processor time to the mapped window, medians: quarvel %.1f "
+                        "ms, empty window %.1f ms, ratio %.2f\n",
+                        qc, ec, qc / ec);
         desktop = nullptr;
     } catch (const std::exception& error) {
         std::fprintf(stderr, "bench_startup: %s\n", error.what());

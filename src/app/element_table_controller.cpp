@@ -49,10 +49,8 @@ void paintMarkers(QPainter& painter, const MarkerFigures& figures)
 } // namespace
 
 ElementTableController::ElementTableController(TForm1& form, Prompts& prompts, DetectorModel& model)
-    : form_(form), prompts_(prompts), model_(model), FormTM(new TFormTM(&form))
+    : form_(form), prompts_(prompts), model_(model)
 {
-    FormTM->onMarkersChanged = [this] { form_.Chart1->repaintChart(); };
-    FormTM->onSpectrum = [this] { btElSpectrumClick(); };
     ChartView& chart = *form_.Chart1;
     chart.setAfterDrawStep(ChartView::AfterDrawStep::KMarkers,
                            [this](QPainter& p) { drawKMarkers(p); });
@@ -67,16 +65,27 @@ ElementTableController::~ElementTableController()
     delete FormTM;
 }
 
+TFormTM& ElementTableController::tableForm()
+{
+    if (!FormTM) {
+        FormTM = new TFormTM(&form_);
+        FormTM->onMarkersChanged = [this] { form_.Chart1->repaintChart(); };
+        FormTM->onSpectrum = [this] { btElSpectrumClick(); };
+    }
+    return *FormTM;
+}
+
 void ElementTableController::sbTMClick()
 {
     if (!form_.toolsIdle)
         return;
-    if (!FormTM->isVisible()) {
-        FormTM->FormShow();
-        FormTM->move(form_.desktop().besideChart(FormTM->frameGeometry().size()));
+    TFormTM& table = tableForm();
+    if (!table.isVisible()) {
+        table.FormShow();
+        table.move(form_.desktop().besideChart(table.frameGeometry().size()));
     }
-    FormTM->showNormal();
-    FormTM->raise();
+    table.showNormal();
+    table.raise();
 }
 
 MarkerGeometry ElementTableController::geometry() const
@@ -93,13 +102,14 @@ MarkerGeometry ElementTableController::geometry() const
 
 void ElementTableController::drawKMarkers(QPainter& painter)
 {
-    if (form_.calibration().calAsE && FormTM->table.showKMarkers)
+    // No markers can be on before the table was opened.
+    if (FormTM && form_.calibration().calAsE && FormTM->table.showKMarkers)
         paintMarkers(painter, kMarkers(FormTM->table, geometry()));
 }
 
 void ElementTableController::drawLMarkers(QPainter& painter)
 {
-    if (form_.calibration().calAsE && FormTM->table.showLMarkers)
+    if (FormTM && form_.calibration().calAsE && FormTM->table.showLMarkers)
         paintMarkers(painter, lMarkers(FormTM->table, geometry()));
 }
 
@@ -123,7 +133,7 @@ void ElementTableController::btElSpectrumClick()
     ElementPreview::calibrate(model_, cal.n1, cal.n2, cal.E1, cal.E2, noiseCalibrated);
     if (!noiseCalibrated)
         prompts_.message(ElementPreview::NoFitMessage);
-    preview_.setLines(FormTM->table.energies, model_);
+    preview_.setLines(tableForm().table.energies, model_);
 
     form_.toolsIdle = false;
     const int chanNum = form_.store().chanNum;
@@ -139,7 +149,7 @@ void ElementTableController::btElSpectrumClick()
                          qRound(chart.yAxis->coordToPixel(model_.B)));
     form_.setStatusText(0, ElementPreview::ClickPrompt);
     form_.tmDraw.start();
-    FormTM->showMinimized();
+    tableForm().showMinimized();
 }
 
 void ElementTableController::drawPreview(ChartFigures& figures, QPoint mouse)
@@ -171,7 +181,7 @@ bool ElementTableController::Chart1MouseDown(Qt::MouseButton button, QPoint pos)
         QCPAxis* axis = form_.Chart1->yAxis;
         const std::vector<double> y = preview_.curve(
             model_, store.chanNum, [axis](double pixel) { return axis->pixelToCoord(pixel); });
-        const QString title = FormTM->table.elementSymbol + QStringLiteral(": K");
+        const QString title = tableForm().table.elementSymbol + QStringLiteral(": K");
         const UndoStep step = form_.undo().step(QStringLiteral("Element Spectrum %1"));
         if (store.CreateNewSpectrum(QLatin1Char('E'), title)) {
             const int c = store.count() - 1;
@@ -201,7 +211,7 @@ void ElementTableController::endPreview()
     form_.store().elementPreviewActive = false;
     form_.Chart1->clearOverlay();
     form_.Chart1->repaintChart();
-    FormTM->showNormal();
+    tableForm().showNormal();
 }
 
 } // namespace quarvel

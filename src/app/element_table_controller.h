@@ -24,7 +24,10 @@ public:
     ElementTableController(TForm1& form, Prompts& prompts, DetectorModel& model);
     ~ElementTableController();
 
-    TFormTM& tableForm() { return *FormTM; }
+    // The table window is built when it is first needed: it is the largest
+    // of the dialogs, and the first paint of the main window does not show it.
+    TFormTM& tableForm();
+    bool tableBuilt() const { return FormTM != nullptr; }
     const ElementPreview& preview() const { return preview_; }
 
     void sbTMClick();

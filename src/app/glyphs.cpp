@@ -2,11 +2,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/glyphs.h"
 
+#include <QIconEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
 
 #include <cmath>
+#include <functional>
 #include <numbers>
 
 namespace quarvel {
@@ -15,7 +17,9 @@ namespace {
 
 constexpr int Size = 24;
 
-QIcon paint(const std::function<void(QPainter&)>& draw)
+using Drawing = std::function<void(QPainter&)>;
+
+QIcon paintNow(const Drawing& draw)
 {
     QPixmap pm(Size * 2, Size * 2);
     pm.setDevicePixelRatio(2.0);
@@ -24,6 +28,59 @@ QIcon paint(const std::function<void(QPainter&)>& draw)
     p.setRenderHint(QPainter::Antialiasing);
     draw(p);
     return QIcon(pm);
+}
+
+// Draws its picture when it is first shown rather than when the button is
+// made: two dozen pictures, some with text, would otherwise be drawn before
+// the window can appear. Once drawn, the picture behaves as the plain
+// pixmap icon it wraps, disabled and selected looks included.
+class GlyphEngine : public QIconEngine {
+public:
+    explicit GlyphEngine(Drawing draw) : draw_(std::move(draw)) {}
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        drawn().paint(painter, rect, Qt::AlignCenter, mode, state);
+    }
+
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return drawn().pixmap(size, 1.0, mode, state);
+    }
+
+    // The size the drawn picture would answer, without drawing it.
+    QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override
+    {
+        QSize actual(Size * 2, Size * 2);
+        if (actual.width() > size.width() || actual.height() > size.height())
+            actual.scale(size, Qt::KeepAspectRatio);
+        return actual;
+    }
+
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override
+    {
+        return drawn().availableSizes(mode, state);
+    }
+
+    bool isNull() override { return false; }
+    QString key() const override { return QStringLiteral("quarvelGlyph"); }
+    QIconEngine* clone() const override { return new GlyphEngine(*this); }
+
+private:
+    const QIcon& drawn()
+    {
+        if (icon_.isNull())
+            icon_ = paintNow(draw_);
+        return icon_;
+    }
+
+    Drawing draw_;
+    QIcon icon_;
+};
+
+QIcon paint(Drawing draw)
+{
+    return QIcon(new GlyphEngine(std::move(draw)));
 }
 
 void text(QPainter& p, const QString& s, const QColor& c, int px = 14, bool italic = false)
@@ -60,13 +117,13 @@ QIcon makeGlyph(Glyph g)
     const QColor green(20, 150, 60);
     switch (g) {
     case Glyph::Start:
-        return paint([&](QPainter& p) {
+        return paint([=](QPainter& p) {
             p.setPen(Qt::NoPen);
             p.setBrush(green);
             p.drawPolygon(QPolygonF({QPointF(7, 4), QPointF(20, 12), QPointF(7, 20)}));
         });
     case Glyph::Reset:
-        return paint([&](QPainter& p) {
+        return paint([=](QPainter& p) {
             p.setPen(QPen(red, 2.2, Qt::SolidLine, Qt::RoundCap));
             p.drawArc(QRectF(4, 4, 16, 16), 60 * 16, 280 * 16);
             p.setBrush(red);
@@ -74,7 +131,7 @@ QIcon makeGlyph(Glyph g)
             p.drawPolygon(QPolygonF({QPointF(15, 1), QPointF(20, 6), QPointF(13, 8)}));
         });
     case Glyph::Spectrum:
-        return paint([&](QPainter& p) {
+        return paint([=](QPainter& p) {
             p.setPen(Qt::NoPen);
             p.setBrush(blue);
             const int h[] = {2, 4, 9, 16, 9, 5, 3, 6, 3, 1};
@@ -82,7 +139,7 @@ QIcon makeGlyph(Glyph g)
                 p.drawRect(QRectF(2 + i * 2, 21 - h[i], 1.6, h[i]));
         });
     case Glyph::Pulses:
-        return paint([&](QPainter& p) {
+        return paint([=](QPainter& p) {
             QPainterPath path;
             path.moveTo(2, 18);
             path.lineTo(7, 18);
@@ -93,13 +150,13 @@ QIcon makeGlyph(Glyph g)
             p.drawPath(path);
         });
     case Glyph::Energy:
-        return paint([&](QPainter& p) { text(p, QStringLiteral("E"), blue, 16, true); });
+        return paint([=](QPainter& p) { text(p, QStringLiteral("E"), blue, 16, true); });
     case Glyph::Channel:
-        return paint([&](QPainter& p) { text(p, QStringLiteral("N"), blue, 16, true); });
+        return paint([=](QPainter& p) { text(p, QStringLiteral("N"), blue, 16, true); });
     case Glyph::ZoomPrevious:
     case Glyph::ZoomAll:
     case Glyph::ZoomWindow:
-        return paint([&, g](QPainter& p) {
+        return paint([=](QPainter& p) {
             p.setPen(QPen(ink, 2));
             p.setBrush(Qt::NoBrush);
             p.drawEllipse(QRectF(3, 3, 12, 12));
@@ -118,7 +175,7 @@ QIcon makeGlyph(Glyph g)
             }
         });
     case Glyph::Fit:
-        return paint([&](QPainter& p) {
+        return paint([=](QPainter& p) {
             p.setPen(Qt::NoPen);
             p.setBrush(QColor(160, 160, 160));
             const int h[] = {1, 2, 5, 10, 14, 10, 5, 2, 1};
@@ -127,17 +184,17 @@ QIcon makeGlyph(Glyph g)
             peak(p, red);
         });
     case Glyph::Calculator:
-        return paint([&](QPainter& p) { text(p, QStringLiteral("±"), ink, 18); });
+        return paint([=](QPainter& p) { text(p, QStringLiteral("±"), ink, 18); });
     case Glyph::Integral:
-        return paint([&](QPainter& p) { text(p, QStringLiteral("∫"), ink, 20, true); });
+        return paint([=](QPainter& p) { text(p, QStringLiteral("∫"), ink, 20, true); });
     case Glyph::Baseline:
-        return paint([&](QPainter& p) {
+        return paint([=](QPainter& p) {
             peak(p, blue);
             p.setPen(QPen(red, 1.6, Qt::DashLine));
             p.drawLine(QPointF(2, 17), QPointF(22, 13));
         });
     case Glyph::Distance:
-        return paint([&](QPainter& p) {
+        return paint([=](QPainter& p) {
             p.setPen(QPen(ink, 1.6));
             p.drawLine(QPointF(3, 12), QPointF(21, 12));
             p.drawLine(QPointF(3, 7), QPointF(3, 17));
@@ -148,7 +205,7 @@ QIcon makeGlyph(Glyph g)
             p.drawLine(QPointF(21, 12), QPointF(17, 15));
         });
     case Glyph::Table:
-        return paint([&](QPainter& p) {
+        return paint([=](QPainter& p) {
             p.setPen(QPen(ink, 1));
             for (int r = 0; r < 3; ++r)
                 for (int c = 0; c < 4; ++c)
@@ -158,7 +215,7 @@ QIcon makeGlyph(Glyph g)
                     }
         });
     case Glyph::Freeze:
-        return paint([&](QPainter& p) {
+        return paint([=](QPainter& p) {
             p.setPen(QPen(blue, 1.8, Qt::SolidLine, Qt::RoundCap));
             for (int k = 0; k < 3; ++k) {
                 const double a = k * std::numbers::pi / 3;

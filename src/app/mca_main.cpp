@@ -402,7 +402,11 @@ void TForm1::FormResize()
     if (!Chart1)
         return;
     tmDraw.stop();
-    Chart1->clearOverlay();
+    // Clearing the overlay redraws the whole chart at once; a window not yet
+    // on the screen has no rubber band to clear, and its first paint draws
+    // the chart anyway.
+    if (isVisible())
+        Chart1->clearOverlay();
     Chart1->repaintChart();
     sbFit->setChecked(false);
     if (tools_)

@@ -103,9 +103,9 @@ std::optional<UsbSerialChipEntry> deniedEntry(libusb_device* dev)
 
 } // namespace
 
-LibftdiBus::LibftdiBus() : context_(ftdi_new())
-{
-}
+// libusb starts its event thread and a hotplug monitor when it is opened;
+// that waits for the first look for a detector, not the window's start.
+LibftdiBus::LibftdiBus() = default;
 
 LibftdiBus::~LibftdiBus()
 {
@@ -126,6 +126,10 @@ std::vector<UsbSerialChipEntry> LibftdiBus::list()
 {
     freeList();
     std::vector<UsbSerialChipEntry> entries;
+    if (!contextTried_) {
+        contextTried_ = true;
+        context_ = ftdi_new();
+    }
     if (!context_ || ftdi_usb_find_all(context_, &devices_, 0, 0) < 0)
         return entries;
     for (ftdi_device_list* d = devices_; d; d = d->next) {

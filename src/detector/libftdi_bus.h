@@ -26,6 +26,7 @@ private:
     void freeList();
 
     ftdi_context* context_ = nullptr;
+    bool contextTried_ = false;
     ftdi_device_list* devices_ = nullptr;
     std::vector<void*> listed_; // libusb_device*, one per entry of the last list()
 };

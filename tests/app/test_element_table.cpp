@@ -128,6 +128,23 @@ TEST_F(ElementTable, ChoosingAnElementShowsItsEnergies)
     EXPECT_TRUE(tm().panel(26)->styleSheet().contains(QStringLiteral("white")));
 }
 
+// The table window is built on its first opening, not with the main window;
+// the chart must paint without it and show its markers once it is there.
+TEST_F(ElementTable, TheTableIsBuiltWhenFirstOpenedAndTheChartPaintsBeforeIt)
+{
+    EXPECT_FALSE(form.elementTable().tableBuilt());
+    for (const QWidget* w : form.findChildren<QWidget*>())
+        EXPECT_NE(w->windowTitle(), QStringLiteral("Periodic Table"));
+    // Fe K-alpha, 6.40 keV, from the element line formulas
+    EXPECT_EQ(maroonInColumn(6.40), 0);
+
+    choose(26);
+    EXPECT_TRUE(form.elementTable().tableBuilt());
+    EXPECT_TRUE(tm().isVisible());
+    EXPECT_NEAR(tm().table.energies.energyKAlpha, 6.40, 0.05);
+    EXPECT_GT(maroonInColumn(tm().table.energies.energyKAlpha), form.Chart1->height() / 2);
+}
+
 TEST_F(ElementTable, MarkersOnlyInEnergyRepresentationAndWhileOpen)
 {
     choose(26);
