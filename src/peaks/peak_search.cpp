@@ -145,11 +145,12 @@ public:
         return kept;
     }
 
-    // One line with its width free, for measuring the widths; nullopt when the
-    // fit fails. Returns (sigma, its error) in channels.
-    std::optional<std::pair<double, double>> freeWidth(double index) const
+    // Lines close together with one width, free, for measuring the widths;
+    // nullopt when the fit fails. Returns (sigma, its error) in channels.
+    std::optional<std::pair<double, double>> freeWidth(std::vector<Candidate> start) const
     {
-        std::vector<Candidate> start{{index, y_[static_cast<std::size_t>(std::lround(index))]}};
+        std::sort(start.begin(), start.end(),
+                  [](const Candidate& a, const Candidate& b) { return a.index < b.index; });
         setRegion(start, static_cast<int>(y_.size()));
         LeastSquaresProblem p = problem(start);
         p.freeWidths = true;
@@ -336,7 +337,36 @@ std::vector<FoundPeak> search(const std::vector<double>& y, const std::vector<do
         net[i] = y[i] - background[i];
     // The filter finds more than will stand; the fit decides.
     const double threshold = std::max(1.5, 0.6 * significance);
-    const std::vector<Candidate> candidates = filterCandidates(y, net, widths, threshold);
+    std::vector<Candidate> candidates = filterCandidates(y, net, widths, threshold);
+    // A candidate whose counts over the continuum are not near the
+    // significance asked for is not worth a fit. The continuum estimate runs a
+    // little low in noise, so the net counts beside the candidate, on the
+    // side where they are fewer, are its zero.
+    const int n = static_cast<int>(y.size());
+    const auto netMean = [&](int from, int to) {
+        from = std::clamp(from, 0, n - 1);
+        to = std::clamp(to, 0, n - 1);
+        double sum = 0.0;
+        for (int k = from; k <= to; ++k)
+            sum += net[static_cast<std::size_t>(k)];
+        return to >= from ? sum / (to - from + 1) : 0.0;
+    };
+    std::erase_if(candidates, [&](const Candidate& c) {
+        const auto i = static_cast<int>(c.index);
+        const double sigma = widths.sigma(i);
+        const int h = std::max(1, static_cast<int>(std::ceil(2.0 * sigma)));
+        const int near = static_cast<int>(std::ceil(3.0 * sigma));
+        const int far = static_cast<int>(std::ceil(6.0 * sigma));
+        const double zero = std::max(0.0, std::min(netMean(i - far, i - near), netMean(i + near, i + far)));
+        double f = 0.0;
+        double v = 0.0;
+        for (int k = std::max(0, i - h); k <= std::min(n - 1, i + h); ++k) {
+            const double g = std::exp(-0.5 * (k - i) * (k - i) / (sigma * sigma));
+            f += g * (net[static_cast<std::size_t>(k)] - zero);
+            v += g * g * std::max(y[static_cast<std::size_t>(k)], 1.0);
+        }
+        return f < 0.7 * significance * std::sqrt(v);
+    });
     const ClusterFitter fitter(y, background, widths, significance);
     std::vector<FoundPeak> peaks;
     for (const std::vector<Candidate>& group : groups(candidates, widths)) {
@@ -348,8 +378,8 @@ std::vector<FoundPeak> search(const std::vector<double>& y, const std::vector<do
     return peaks;
 }
 
-// A first width from the half heights of the highest maxima, before any
-// continuum is known.
+// A first width from the half heights of the most prominent maxima, before
+// any continuum is known: half way between the top and the counts around it.
 PeakWidths roughWidths(const std::vector<double>& y)
 {
     const int n = static_cast<int>(y.size());
@@ -359,28 +389,52 @@ PeakWidths roughWidths(const std::vector<double>& y)
             (y[static_cast<std::size_t>(i - 1)] + 2.0 * y[static_cast<std::size_t>(i)] +
              y[static_cast<std::size_t>(i + 1)]) /
             4.0;
-    std::vector<int> maxima;
+    const int around = std::max(10, n / 50);
+    struct Maximum {
+        int index;
+        double floor;
+        double prominence;
+    };
+    std::vector<Maximum> maxima;
     for (int i = 2; i + 2 < n; ++i) {
         const double v = smooth[static_cast<std::size_t>(i)];
-        if (v >= 20.0 && v > smooth[static_cast<std::size_t>(i - 1)] &&
-            v >= smooth[static_cast<std::size_t>(i + 1)])
-            maxima.push_back(i);
+        if (!(v > smooth[static_cast<std::size_t>(i - 1)] &&
+              v >= smooth[static_cast<std::size_t>(i + 1)]))
+            continue;
+        // The higher of the two sides' lowest counts: a slope of the
+        // continuum has no prominence on its upper side.
+        double left = v;
+        for (int k = std::max(1, i - around); k < i; ++k)
+            left = std::min(left, smooth[static_cast<std::size_t>(k)]);
+        double right = v;
+        for (int k = i + 1; k <= std::min(n - 2, i + around); ++k)
+            right = std::min(right, smooth[static_cast<std::size_t>(k)]);
+        const double floor = std::max(left, right);
+        const double prominence = v - floor;
+        if (prominence >= std::max(20.0, 5.0 * std::sqrt(floor)))
+            maxima.push_back({i, floor, prominence});
     }
-    std::sort(maxima.begin(), maxima.end(), [&](int a, int b) {
-        return smooth[static_cast<std::size_t>(a)] > smooth[static_cast<std::size_t>(b)];
-    });
+    std::sort(maxima.begin(), maxima.end(),
+              [](const Maximum& a, const Maximum& b) { return a.prominence > b.prominence; });
     std::vector<double> sigmas;
-    for (std::size_t k = 0; k < maxima.size() && sigmas.size() < 5; ++k) {
-        const int c = maxima[k];
-        const double half = smooth[static_cast<std::size_t>(c)] / 2.0;
-        int l = c;
+    std::vector<int> used;
+    for (const Maximum& m : maxima) {
+        if (sigmas.size() >= 5)
+            break;
+        // Noise on the top of a line makes more maxima of the same line.
+        if (std::any_of(used.begin(), used.end(),
+                        [&](int u) { return std::abs(u - m.index) < around / 2; }))
+            continue;
+        used.push_back(m.index);
+        const double half = m.floor + m.prominence / 2.0;
+        int l = m.index;
         while (l > 0 && smooth[static_cast<std::size_t>(l)] > half)
             --l;
-        int r = c;
+        int r = m.index;
         while (r + 1 < n && smooth[static_cast<std::size_t>(r)] > half)
             ++r;
         // The narrower side is the one less spoilt by a neighbour.
-        sigmas.push_back(std::max(0.5, 2.0 * std::min(c - l, r - c) / FwhmPerSigma));
+        sigmas.push_back(std::max(0.5, 2.0 * std::min(m.index - l, r - m.index) / FwhmPerSigma));
     }
     if (sigmas.empty())
         return {1.0, 0.0};
@@ -389,9 +443,11 @@ PeakWidths roughWidths(const std::vector<double>& y)
     return {s * s, 0.0};
 }
 
-// Widths measured on the strong isolated lines: the variance a + b·i by
-// weighted least squares; with too few lines or too short a lever, the
-// standard Fano factor gives b (calibrated) or the width is taken as constant.
+// Widths measured on the strong lines: each group of lines close together is
+// fitted with one free width, lines alone preferred, as two lines the search
+// took for one would seem wide. With lines over a long enough stretch the
+// variance a + b·i comes from a straight-line fit; otherwise b is the standard
+// Fano factor's (calibrated) or 0, and a the median of what the lines say.
 PeakWidths measuredWidths(const std::vector<double>& y, const std::vector<double>& background,
                           const std::vector<FoundPeak>& peaks, const PeakWidths& rough,
                           const SpectrumScale& scale)
@@ -399,51 +455,75 @@ PeakWidths measuredWidths(const std::vector<double>& y, const std::vector<double
     const ClusterFitter fitter(y, background, rough, 0.0);
     struct Point {
         double index, variance, weight;
+        bool alone;
     };
     std::vector<Point> points;
-    for (std::size_t k = 0; k < peaks.size(); ++k) {
-        const FoundPeak& p = peaks[k];
-        if (p.significance < 20.0)
+    std::vector<Candidate> strong;
+    for (const FoundPeak& p : peaks)
+        if (p.significance >= 20.0)
+            strong.push_back({p.index, p.area / (rough.sigma(p.index) * 2.5066)});
+    for (const std::vector<Candidate>& group : groups(strong, rough)) {
+        const double span = group.back().index - group.front().index;
+        if (group.size() > 3 || span > 12.0 * rough.sigma(group.front().index))
             continue;
-        const double reach = 8.0 * rough.sigma(p.index);
-        const bool alone = (k == 0 || p.index - peaks[k - 1].index > reach) &&
-                           (k + 1 == peaks.size() || peaks[k + 1].index - p.index > reach);
-        if (!alone)
+        // Every found line that reaches into the region takes part.
+        std::vector<Candidate> all;
+        const double lo = group.front().index - 7.0 * rough.sigma(group.front().index);
+        const double hi = group.back().index + 7.0 * rough.sigma(group.back().index);
+        for (const FoundPeak& p : peaks)
+            if (p.index > lo && p.index < hi)
+                all.push_back({p.index, p.area / (rough.sigma(p.index) * 2.5066)});
+        if (all.size() > 4)
             continue;
-        const auto w = fitter.freeWidth(p.index);
+        const auto w = fitter.freeWidth(all);
         if (!w || !(w->first > 0.3) || !(w->second > 0))
             continue;
+        double centre = 0.0;
+        for (const Candidate& c : group)
+            centre += c.index;
+        centre /= static_cast<double>(group.size());
         const double varianceError = 2.0 * w->first * w->second;
-        points.push_back({p.index, w->first * w->first, 1.0 / (varianceError * varianceError)});
+        points.push_back({centre, w->first * w->first, 1.0 / (varianceError * varianceError),
+                          all.size() == 1});
     }
+    if (std::count_if(points.begin(), points.end(), [](const Point& p) { return p.alone; }) >= 1)
+        std::erase_if(points, [](const Point& p) { return !p.alone; });
     if (points.empty())
         return rough;
-    double sw = 0, sx = 0, sy = 0, sxx = 0, sxy = 0;
-    double lo = points.front().index, hi = lo;
-    for (const Point& p : points) {
-        sw += p.weight;
-        sx += p.weight * p.index;
-        sy += p.weight * p.variance;
-        sxx += p.weight * p.index * p.index;
-        sxy += p.weight * p.index * p.variance;
-        lo = std::min(lo, p.index);
-        hi = std::max(hi, p.index);
-    }
     const double n = static_cast<double>(y.size());
-    const double det = sw * sxx - sx * sx;
-    if (points.size() >= 3 && hi - lo > 0.15 * n && det > 0) {
-        const double b = (sw * sxy - sx * sy) / det;
-        const double a = (sy - b * sx) / sw;
-        if (b >= 0 && a > 0)
-            return {a, b};
+    if (points.size() >= 3) {
+        double sw = 0, sx = 0, sy = 0, sxx = 0, sxy = 0;
+        double lo = points.front().index, hi = lo;
+        for (const Point& p : points) {
+            sw += p.weight;
+            sx += p.weight * p.index;
+            sy += p.weight * p.variance;
+            sxx += p.weight * p.index * p.index;
+            sxy += p.weight * p.index * p.variance;
+            lo = std::min(lo, p.index);
+            hi = std::max(hi, p.index);
+        }
+        const double det = sw * sxx - sx * sx;
+        if (hi - lo > 0.15 * n && det > 0) {
+            const double b = (sw * sxy - sx * sy) / det;
+            const double a = (sy - b * sx) / sw;
+            if (b >= 0 && a > 0)
+                return {a, b};
+        }
     }
     const double b = scale.calibrated ? StandardFano * PairEnergyKeV / scale.slope : 0.0;
-    double a = 0.0;
+    std::vector<double> as;
     for (const Point& p : points)
-        a += p.weight * (p.variance - b * p.index);
-    a /= sw;
-    if (a <= 0.0) // the lines are narrower than the standard statistics allow
-        return {std::max(sy / sw, 0.25), 0.0};
+        as.push_back(p.variance - b * p.index);
+    std::nth_element(as.begin(), as.begin() + as.size() / 2, as.end());
+    const double a = as[as.size() / 2];
+    if (a <= 0.0) { // lines narrower than the standard statistics allow
+        std::vector<double> vs;
+        for (const Point& p : points)
+            vs.push_back(p.variance);
+        std::nth_element(vs.begin(), vs.begin() + vs.size() / 2, vs.end());
+        return {std::max(vs[vs.size() / 2], 0.25), 0.0};
+    }
     return {a, b};
 }
 
@@ -491,13 +571,13 @@ std::vector<double> SnipBackground(std::span<const double> counts, const PeakWid
     const int n = static_cast<int>(y.size());
     if (n < 3)
         return y;
-    // Counts smoothed over about half a line width first: clipping takes the
+    // Counts smoothed over about a line width first: clipping takes the
     // minimum of noisy values and would otherwise sink below the continuum.
     std::vector<double> v(y.size());
     std::vector<int> window(y.size());
     int widest = 1;
     for (int i = 0; i < n; ++i) {
-        const int h = std::clamp(static_cast<int>(std::lround(0.5 * widths.sigma(i))), 0, 8);
+        const int h = std::clamp(static_cast<int>(std::lround(widths.sigma(i))), 0, 16);
         double sum = 0.0;
         int count = 0;
         for (int k = std::max(0, i - h); k <= std::min(n - 1, i + h); ++k, ++count)

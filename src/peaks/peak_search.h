@@ -41,7 +41,7 @@ struct SpectrumScale {
 // iterative peak clipping) on the log-log-square-root scale, with a clipping
 // window of `windowFwhm` line widths at every index. Same length as `counts`.
 std::vector<double> SnipBackground(std::span<const double> counts, const PeakWidths& widths,
-                                   double windowFwhm = 1.5);
+                                   double windowFwhm = 2.0);
 
 struct PeakSearchOptions {
     // A peak is kept when its net area is at least this many standard
