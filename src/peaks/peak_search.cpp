@@ -378,9 +378,59 @@ std::vector<FoundPeak> search(const std::vector<double>& y, const std::vector<do
     return peaks;
 }
 
+struct WidthPoint {
+    double index;
+    double variance;
+    bool alone; // a line with no other near it
+};
+
+// The variance a + b·i through widths measured at single lines. Two lines the
+// search took for one seem wide, so medians, not means, decide. The growth b
+// is the median of the slopes between pairs of lines (Theil and Sen); a
+// calibrated spectrum needs more lines for it than the standard Fano factor
+// it replaces.
+PeakWidths widthLine(std::vector<WidthPoint> points, std::size_t size, const SpectrumScale& scale)
+{
+    if (std::any_of(points.begin(), points.end(), [](const WidthPoint& p) { return p.alone; }))
+        std::erase_if(points, [](const WidthPoint& p) { return !p.alone; });
+    const auto median = [](std::vector<double> v) {
+        std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+        return v[v.size() / 2];
+    };
+    double lo = points.front().index;
+    double hi = lo;
+    for (const WidthPoint& p : points) {
+        lo = std::min(lo, p.index);
+        hi = std::max(hi, p.index);
+    }
+    const std::size_t enough = scale.calibrated ? 5 : 3;
+    double b = scale.calibrated ? StandardFano * PairEnergyKeV / scale.slope : 0.0;
+    if (points.size() >= enough && hi - lo > 0.15 * static_cast<double>(size)) {
+        std::vector<double> slopes;
+        for (std::size_t i = 0; i < points.size(); ++i)
+            for (std::size_t j = i + 1; j < points.size(); ++j)
+                if (std::fabs(points[j].index - points[i].index) > 0.05 * (hi - lo))
+                    slopes.push_back((points[j].variance - points[i].variance) /
+                                     (points[j].index - points[i].index));
+        if (!slopes.empty())
+            b = std::max(0.0, median(slopes));
+    }
+    std::vector<double> as;
+    for (const WidthPoint& p : points)
+        as.push_back(p.variance - b * p.index);
+    const double a = median(as);
+    if (a <= 0.0) { // lines narrower than the standard statistics allow
+        std::vector<double> vs;
+        for (const WidthPoint& p : points)
+            vs.push_back(p.variance);
+        return {std::max(median(vs), 0.25), 0.0};
+    }
+    return {a, b};
+}
+
 // A first width from the half heights of the most prominent maxima, before
 // any continuum is known: half way between the top and the counts around it.
-PeakWidths roughWidths(const std::vector<double>& y)
+PeakWidths roughWidths(const std::vector<double>& y, const SpectrumScale& scale)
 {
     const int n = static_cast<int>(y.size());
     std::vector<double> smooth(y.size(), 0.0);
@@ -416,16 +466,14 @@ PeakWidths roughWidths(const std::vector<double>& y)
     }
     std::sort(maxima.begin(), maxima.end(),
               [](const Maximum& a, const Maximum& b) { return a.prominence > b.prominence; });
-    std::vector<double> sigmas;
-    std::vector<int> used;
+    std::vector<WidthPoint> points;
     for (const Maximum& m : maxima) {
-        if (sigmas.size() >= 5)
+        if (points.size() >= 8)
             break;
         // Noise on the top of a line makes more maxima of the same line.
-        if (std::any_of(used.begin(), used.end(),
-                        [&](int u) { return std::abs(u - m.index) < around / 2; }))
+        if (std::any_of(points.begin(), points.end(),
+                        [&](const WidthPoint& p) { return std::fabs(p.index - m.index) < around / 2; }))
             continue;
-        used.push_back(m.index);
         const double half = m.floor + m.prominence / 2.0;
         int l = m.index;
         while (l > 0 && smooth[static_cast<std::size_t>(l)] > half)
@@ -434,30 +482,22 @@ PeakWidths roughWidths(const std::vector<double>& y)
         while (r + 1 < n && smooth[static_cast<std::size_t>(r)] > half)
             ++r;
         // The narrower side is the one less spoilt by a neighbour.
-        sigmas.push_back(std::max(0.5, 2.0 * std::min(m.index - l, r - m.index) / FwhmPerSigma));
+        const double sigma = std::max(0.5, 2.0 * std::min(m.index - l, r - m.index) / FwhmPerSigma);
+        points.push_back({double(m.index), sigma * sigma, true});
     }
-    if (sigmas.empty())
+    if (points.empty())
         return {1.0, 0.0};
-    std::nth_element(sigmas.begin(), sigmas.begin() + sigmas.size() / 2, sigmas.end());
-    const double s = sigmas[sigmas.size() / 2];
-    return {s * s, 0.0};
+    return widthLine(points, y.size(), scale);
 }
 
 // Widths measured on the strong lines: each group of lines close together is
-// fitted with one free width, lines alone preferred, as two lines the search
-// took for one would seem wide. With lines over a long enough stretch the
-// variance a + b·i comes from a straight-line fit; otherwise b is the standard
-// Fano factor's (calibrated) or 0, and a the median of what the lines say.
+// fitted with one free width.
 PeakWidths measuredWidths(const std::vector<double>& y, const std::vector<double>& background,
                           const std::vector<FoundPeak>& peaks, const PeakWidths& rough,
                           const SpectrumScale& scale)
 {
     const ClusterFitter fitter(y, background, rough, 0.0);
-    struct Point {
-        double index, variance, weight;
-        bool alone;
-    };
-    std::vector<Point> points;
+    std::vector<WidthPoint> points;
     std::vector<Candidate> strong;
     for (const FoundPeak& p : peaks)
         if (p.significance >= 20.0)
@@ -482,49 +522,11 @@ PeakWidths measuredWidths(const std::vector<double>& y, const std::vector<double
         for (const Candidate& c : group)
             centre += c.index;
         centre /= static_cast<double>(group.size());
-        const double varianceError = 2.0 * w->first * w->second;
-        points.push_back({centre, w->first * w->first, 1.0 / (varianceError * varianceError),
-                          all.size() == 1});
+        points.push_back({centre, w->first * w->first, all.size() == 1});
     }
-    if (std::count_if(points.begin(), points.end(), [](const Point& p) { return p.alone; }) >= 1)
-        std::erase_if(points, [](const Point& p) { return !p.alone; });
     if (points.empty())
         return rough;
-    const double n = static_cast<double>(y.size());
-    if (points.size() >= 3) {
-        double sw = 0, sx = 0, sy = 0, sxx = 0, sxy = 0;
-        double lo = points.front().index, hi = lo;
-        for (const Point& p : points) {
-            sw += p.weight;
-            sx += p.weight * p.index;
-            sy += p.weight * p.variance;
-            sxx += p.weight * p.index * p.index;
-            sxy += p.weight * p.index * p.variance;
-            lo = std::min(lo, p.index);
-            hi = std::max(hi, p.index);
-        }
-        const double det = sw * sxx - sx * sx;
-        if (hi - lo > 0.15 * n && det > 0) {
-            const double b = (sw * sxy - sx * sy) / det;
-            const double a = (sy - b * sx) / sw;
-            if (b >= 0 && a > 0)
-                return {a, b};
-        }
-    }
-    const double b = scale.calibrated ? StandardFano * PairEnergyKeV / scale.slope : 0.0;
-    std::vector<double> as;
-    for (const Point& p : points)
-        as.push_back(p.variance - b * p.index);
-    std::nth_element(as.begin(), as.begin() + as.size() / 2, as.end());
-    const double a = as[as.size() / 2];
-    if (a <= 0.0) { // lines narrower than the standard statistics allow
-        std::vector<double> vs;
-        for (const Point& p : points)
-            vs.push_back(p.variance);
-        std::nth_element(vs.begin(), vs.begin() + vs.size() / 2, vs.end());
-        return {std::max(vs[vs.size() / 2], 0.25), 0.0};
-    }
-    return {a, b};
+    return widthLine(points, y.size(), scale);
 }
 
 } // namespace
@@ -617,7 +619,7 @@ PeakSearchResult FindPeaks(std::span<const double> counts, const PeakSearchOptio
         if (y.size() >= 8)
             r.peaks = search(y, r.background, r.widths, significance);
     } else {
-        r.widths = roughWidths(y);
+        r.widths = roughWidths(y, r.scale);
         r.background = SnipBackground(y, r.widths);
         if (y.size() >= 8) {
             r.peaks = search(y, r.background, r.widths, significance);

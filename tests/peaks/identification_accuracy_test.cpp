@@ -80,8 +80,14 @@ struct Figures {
                     nearest = &p;
             if (!nearest || std::fabs(nearest->position - l.energyKeV) > 0.5 * fwhm)
                 continue;
-            if (l.counts > 1000.0)
+            if (l.counts > 1000.0) {
                 positionErrorsEv.push_back(1000.0 * std::fabs(nearest->position - l.energyKeV));
+                if (positionErrorsEv.back() > 15.0)
+                    failures.push_back(what + ": " + elementByZ(l.Z)->symbol.toStdString() + " " +
+                                       l.line + " at " + std::to_string(l.energyKeV) + " found at " +
+                                       std::to_string(nearest->position) + " ± " +
+                                       std::to_string(nearest->positionError));
+            }
             ++areas;
             const double z = std::fabs(nearest->area - l.counts) / nearest->areaError;
             areasWithin1 += z <= 1.0;
