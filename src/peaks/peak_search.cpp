@@ -121,6 +121,18 @@ public:
                 dropWeakest(start);
                 continue;
             }
+            // Two lines closer than half their width are one line the fit has
+            // split: the smaller goes.
+            int split = -1;
+            for (std::size_t i = 0; i + 1 < s.peaks.size() && split < 0; ++i)
+                for (std::size_t j = i + 1; j < s.peaks.size() && split < 0; ++j)
+                    if (std::fabs(s.peaks[i].index - s.peaks[j].index) <
+                        0.5 * widths_.fwhm(s.peaks[i].index))
+                        split = static_cast<int>(s.peaks[i].area < s.peaks[j].area ? i : j);
+            if (split >= 0) {
+                start.erase(start.begin() + split);
+                continue;
+            }
             // The weakest line below the significance goes, and the rest is fitted again.
             int weakest = -1;
             for (std::size_t i = 0; i < s.peaks.size(); ++i)
@@ -133,7 +145,7 @@ public:
                 continue;
             }
             if (added < MaxAddedPeaks && start.size() < MaxClusterPeaks) {
-                if (const std::optional<Candidate> more = excess(s)) {
+                if (const std::optional<Candidate> more = excess(s, start)) {
                     start.push_back(*more);
                     ++added;
                     continue;
@@ -259,12 +271,17 @@ private:
 
     // The place where the counts stand most significantly above the fit, if
     // that is more than the significance: a line the fit is missing.
-    std::optional<Candidate> excess(const Solved& s) const
+    std::optional<Candidate> excess(const Solved& s, const std::vector<Candidate>& start) const
     {
         double best = significance_;
         std::optional<Candidate> found;
         const int len = last_ - first_ + 1;
-        for (int i = 0; i < len; ++i) {
+        // Near the ends of the region the excess is the tail of a line outside,
+        // which a group of its own fits.
+        const double lo = start.front().index - 2.0 * widths_.sigma(start.front().index) - first_;
+        const double hi = start.back().index + 2.0 * widths_.sigma(start.back().index) - first_;
+        for (int i = std::max(0, static_cast<int>(std::ceil(lo)));
+             i < std::min(len, static_cast<int>(std::floor(hi)) + 1); ++i) {
             const double sigma = widths_.sigma(i + first_);
             const int h = std::max(1, static_cast<int>(std::ceil(2.0 * sigma)));
             double f = 0.0;
@@ -481,8 +498,16 @@ PeakWidths roughWidths(const std::vector<double>& y, const SpectrumScale& scale)
         int r = m.index;
         while (r + 1 < n && smooth[static_cast<std::size_t>(r)] > half)
             ++r;
+        // Where the counts cross the half height, between channels.
+        const auto crossing = [&](int inside, int outside) {
+            const double a = smooth[static_cast<std::size_t>(inside)];
+            const double b = smooth[static_cast<std::size_t>(outside)];
+            return a > b ? inside + (outside - inside) * (a - half) / (a - b) : double(outside);
+        };
+        const double left = m.index - (l < m.index ? crossing(l + 1, l) : double(l));
+        const double right = (r > m.index ? crossing(r - 1, r) : double(r)) - m.index;
         // The narrower side is the one less spoilt by a neighbour.
-        const double sigma = std::max(0.5, 2.0 * std::min(m.index - l, r - m.index) / FwhmPerSigma);
+        const double sigma = std::max(0.5, 2.0 * std::min(left, right) / FwhmPerSigma);
         points.push_back({double(m.index), sigma * sigma, true});
     }
     if (points.empty())
@@ -498,13 +523,25 @@ PeakWidths measuredWidths(const std::vector<double>& y, const std::vector<double
 {
     const ClusterFitter fitter(y, background, rough, 0.0);
     std::vector<WidthPoint> points;
+    // The strong lines; where the rough widths spoil every fit, the biggest.
     std::vector<Candidate> strong;
     for (const FoundPeak& p : peaks)
         if (p.significance >= 20.0)
             strong.push_back({p.index, p.area / (rough.sigma(p.index) * 2.5066)});
+    if (strong.empty()) {
+        std::vector<FoundPeak> biggest = peaks;
+        std::sort(biggest.begin(), biggest.end(),
+                  [](const FoundPeak& a, const FoundPeak& b) { return a.area > b.area; });
+        for (std::size_t k = 0; k < biggest.size() && k < 3; ++k)
+            if (biggest[k].significance >= 5.0)
+                strong.push_back({biggest[k].index,
+                                  biggest[k].area / (rough.sigma(biggest[k].index) * 2.5066)});
+        std::sort(strong.begin(), strong.end(),
+                  [](const Candidate& a, const Candidate& b) { return a.index < b.index; });
+    }
     for (const std::vector<Candidate>& group : groups(strong, rough)) {
         const double span = group.back().index - group.front().index;
-        if (group.size() > 3 || span > 12.0 * rough.sigma(group.front().index))
+        if (group.size() > 4 || span > 20.0 * rough.sigma(group.front().index))
             continue;
         // Every found line that reaches into the region takes part.
         std::vector<Candidate> all;
@@ -513,7 +550,7 @@ PeakWidths measuredWidths(const std::vector<double>& y, const std::vector<double
         for (const FoundPeak& p : peaks)
             if (p.index > lo && p.index < hi)
                 all.push_back({p.index, p.area / (rough.sigma(p.index) * 2.5066)});
-        if (all.size() > 4)
+        if (all.size() > 5)
             continue;
         const auto w = fitter.freeWidth(all);
         if (!w || !(w->first > 0.3) || !(w->second > 0))
