@@ -19,6 +19,8 @@ constexpr double FwhmPerSigma = 2.3548200450309493;
 constexpr double StandardFano = 0.113;
 // The least-squares engine fits at most this many lines at once.
 constexpr std::size_t MaxClusterPeaks = 12;
+// Clipping steps of the continuum estimate.
+constexpr int SnipSteps = 24;
 // Lines added where a fit leaves a significant excess, per group of peaks.
 constexpr int MaxAddedPeaks = 3;
 
@@ -612,24 +614,34 @@ std::vector<double> SnipBackground(std::span<const double> counts, const PeakWid
         return y;
     // Counts smoothed over about a line width first: clipping takes the
     // minimum of noisy values and would otherwise sink below the continuum.
+    std::vector<double> prefix(y.size() + 1, 0.0);
+    for (std::size_t i = 0; i < y.size(); ++i)
+        prefix[i + 1] = prefix[i] + y[i];
     std::vector<double> v(y.size());
     std::vector<int> window(y.size());
     int widest = 1;
     for (int i = 0; i < n; ++i) {
-        const int h = std::clamp(static_cast<int>(std::lround(widths.sigma(i))), 0, 16);
-        double sum = 0.0;
-        int count = 0;
-        for (int k = std::max(0, i - h); k <= std::min(n - 1, i + h); ++k, ++count)
-            sum += y[static_cast<std::size_t>(k)];
-        v[static_cast<std::size_t>(i)] = lls(sum / count);
+        const int h = std::clamp(static_cast<int>(std::lround(widths.sigma(i))), 0, n / 4);
+        const int from = std::max(0, i - h);
+        const int to = std::min(n - 1, i + h);
+        v[static_cast<std::size_t>(i)] =
+            lls((prefix[static_cast<std::size_t>(to + 1)] - prefix[static_cast<std::size_t>(from)]) /
+                (to - from + 1));
         window[static_cast<std::size_t>(i)] = std::clamp(
             static_cast<int>(std::lround(windowFwhm * widths.fwhm(i))), 1, (n - 1) / 2);
         widest = std::max(widest, window[static_cast<std::size_t>(i)]);
     }
+    // The same number of clipping steps whatever the channel count, each
+    // index reaching its own window at the last: one clip per channel of the
+    // window would cut into the continuum's curve the more, the finer the
+    // channels.
+    const int steps = std::min(widest, SnipSteps);
     std::vector<double> next = v;
-    for (int p = 1; p <= widest; ++p) {
-        for (int i = p; i + p < n; ++i) {
-            if (p > window[static_cast<std::size_t>(i)])
+    for (int k = 1; k <= steps; ++k) {
+        for (int i = 1; i + 1 < n; ++i) {
+            const int p = static_cast<int>(
+                std::lround(double(k) * window[static_cast<std::size_t>(i)] / steps));
+            if (p < 1 || i - p < 0 || i + p >= n)
                 continue;
             const double mean =
                 0.5 * (v[static_cast<std::size_t>(i - p)] + v[static_cast<std::size_t>(i + p)]);
