@@ -19,6 +19,8 @@ constexpr double FwhmPerSigma = 2.3548200450309493;
 constexpr double StandardFano = 0.113;
 // The least-squares engine fits at most this many lines at once.
 constexpr std::size_t MaxClusterPeaks = 12;
+// Lines whose widths are measured stand out this many standard deviations.
+constexpr double StrongLine = 20.0;
 // Clipping steps of the continuum estimate.
 constexpr int SnipSteps = 24;
 // Lines added where a fit leaves a significant excess, per group of peaks.
@@ -60,23 +62,32 @@ std::vector<Candidate> filterCandidates(const std::vector<double>& y,
     const int n = static_cast<int>(y.size());
     std::vector<double> z(y.size(), 0.0);
     std::vector<double> kernel;
+    double kernelWidth = 0.0;
+    int h = 0;
     for (int i = 0; i < n; ++i) {
         const double s = std::max(0.5, 0.7 * widths.sigma(i));
-        const int h = std::max(2, static_cast<int>(std::ceil(3.0 * s)));
+        // The width changes slowly along the spectrum; a kernel serves until
+        // it is a percent off.
+        if (std::fabs(s - kernelWidth) > 0.01 * s) {
+            kernelWidth = s;
+            h = std::max(2, static_cast<int>(std::ceil(3.0 * s)));
+            kernel.assign(static_cast<std::size_t>(2 * h + 1), 0.0);
+            double mean = 0.0;
+            for (int k = -h; k <= h; ++k) {
+                const double u = k * k / (s * s);
+                kernel[static_cast<std::size_t>(k + h)] = (1.0 - u) * std::exp(-0.5 * u);
+                mean += kernel[static_cast<std::size_t>(k + h)];
+            }
+            mean /= 2 * h + 1;
+            for (double& c : kernel)
+                c -= mean;
+        }
         if (i - h < 0 || i + h >= n)
             continue;
-        kernel.assign(static_cast<std::size_t>(2 * h + 1), 0.0);
-        double mean = 0.0;
-        for (int k = -h; k <= h; ++k) {
-            const double u = k * k / (s * s);
-            kernel[static_cast<std::size_t>(k + h)] = (1.0 - u) * std::exp(-0.5 * u);
-            mean += kernel[static_cast<std::size_t>(k + h)];
-        }
-        mean /= 2 * h + 1;
         double f = 0.0;
         double v = 0.0;
         for (int k = -h; k <= h; ++k) {
-            const double c = kernel[static_cast<std::size_t>(k + h)] - mean;
+            const double c = kernel[static_cast<std::size_t>(k + h)];
             const double yk = y[static_cast<std::size_t>(i + k)];
             f += c * yk;
             v += c * c * std::max(yk, 1.0);
@@ -282,15 +293,19 @@ private:
         // which a group of its own fits.
         const double lo = start.front().index - 2.0 * widths_.sigma(start.front().index) - first_;
         const double hi = start.back().index + 2.0 * widths_.sigma(start.back().index) - first_;
+        // One width for the whole region: it is a few line widths long.
+        const double sigma = widths_.sigma(0.5 * (first_ + last_));
+        const int h = std::max(1, static_cast<int>(std::ceil(2.0 * sigma)));
+        std::vector<double> gauss(static_cast<std::size_t>(h + 1));
+        for (int k = 0; k <= h; ++k)
+            gauss[static_cast<std::size_t>(k)] = std::exp(-0.5 * k * k / (sigma * sigma));
         for (int i = std::max(0, static_cast<int>(std::ceil(lo)));
              i < std::min(len, static_cast<int>(std::floor(hi)) + 1); ++i) {
-            const double sigma = widths_.sigma(i + first_);
-            const int h = std::max(1, static_cast<int>(std::ceil(2.0 * sigma)));
             double f = 0.0;
             double v = 0.0;
             double norm = 0.0;
             for (int k = std::max(0, i - h); k <= std::min(len - 1, i + h); ++k) {
-                const double g = std::exp(-0.5 * (k - i) * (k - i) / (sigma * sigma));
+                const double g = gauss[static_cast<std::size_t>(std::abs(k - i))];
                 const double m = std::max(s.model[static_cast<std::size_t>(k)], 1.0);
                 f += g * (shifted_[static_cast<std::size_t>(k)] - m);
                 v += g * g * m;
@@ -384,7 +399,7 @@ std::vector<FoundPeak> search(const std::vector<double>& y, const std::vector<do
             f += g * (net[static_cast<std::size_t>(k)] - zero);
             v += g * g * std::max(y[static_cast<std::size_t>(k)], 1.0);
         }
-        return f < 0.7 * significance * std::sqrt(v);
+        return f < 0.85 * significance * std::sqrt(v);
     });
     const ClusterFitter fitter(y, background, widths, significance);
     std::vector<FoundPeak> peaks;
@@ -528,7 +543,7 @@ PeakWidths measuredWidths(const std::vector<double>& y, const std::vector<double
     // The strong lines; where the rough widths spoil every fit, the biggest.
     std::vector<Candidate> strong;
     for (const FoundPeak& p : peaks)
-        if (p.significance >= 20.0)
+        if (p.significance >= StrongLine)
             strong.push_back({p.index, p.area / (rough.sigma(p.index) * 2.5066)});
     if (strong.empty()) {
         std::vector<FoundPeak> biggest = peaks;
@@ -671,8 +686,10 @@ PeakSearchResult FindPeaks(std::span<const double> counts, const PeakSearchOptio
         r.widths = roughWidths(y, r.scale);
         r.background = SnipBackground(y, r.widths);
         if (y.size() >= 8) {
-            r.peaks = search(y, r.background, r.widths, significance);
-            const PeakWidths measured = measuredWidths(y, r.background, r.peaks, r.widths, r.scale);
+            // Widths are measured on strong lines only, so only they are looked for first.
+            const std::vector<FoundPeak> strong =
+                search(y, r.background, r.widths, std::max(significance, StrongLine / 2.0));
+            const PeakWidths measured = measuredWidths(y, r.background, strong, r.widths, r.scale);
             r.widths = measured;
             r.background = SnipBackground(y, r.widths);
             r.peaks = search(y, r.background, r.widths, significance);
