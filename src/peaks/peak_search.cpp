@@ -146,10 +146,17 @@ public:
                 start.erase(start.begin() + split);
                 continue;
             }
-            // The weakest line below the significance goes, and the rest is fitted again.
+            // The weakest line below the significance goes, and the rest is
+            // fitted again. A line must also stand out of the misfit (the
+            // uncertainty scaled by χ²/dof) by up to 3σ: the residue of a
+            // strong line's shape is no line.
+            const auto weak = [&](const FoundPeak& p) {
+                return p.significance < significance_ ||
+                       p.area < std::min(significance_, 3.0) * p.areaError;
+            };
             int weakest = -1;
             for (std::size_t i = 0; i < s.peaks.size(); ++i)
-                if (s.peaks[i].significance < significance_ &&
+                if (weak(s.peaks[i]) &&
                     (weakest < 0 || s.peaks[i].significance <
                                         s.peaks[static_cast<std::size_t>(weakest)].significance))
                     weakest = static_cast<int>(i);
@@ -176,7 +183,7 @@ public:
     {
         std::sort(start.begin(), start.end(),
                   [](const Candidate& a, const Candidate& b) { return a.index < b.index; });
-        setRegion(start, static_cast<int>(y_.size()));
+        setRegion(start, static_cast<int>(y_.size()), true);
         LeastSquaresProblem p = problem(start);
         p.freeWidths = true;
         p.freeFano = false;
@@ -195,7 +202,7 @@ private:
         double scale = 1.0;        // errors are scaled by √max(1, χ²/dof)
     };
 
-    void setRegion(const std::vector<Candidate>& start, int n) const
+    void setRegion(const std::vector<Candidate>& start, int n, bool raw = false) const
     {
         const double lo = start.front().index - 3.5 * widths_.sigma(start.front().index);
         const double hi = start.back().index + 3.5 * widths_.sigma(start.back().index);
@@ -210,6 +217,9 @@ private:
         // The continuum is taken out and its mean put back, so the weights of
         // the counts stay near their Poisson variances while the flat baseline
         // of the fit takes up what the continuum estimate missed.
+        // Raw counts on a flat baseline for measuring widths: under a very
+        // strong line the continuum estimate rises a little and would cut
+        // the line's foot.
         level_ = 0.0;
         for (int j = first_; j <= last_; ++j)
             level_ += background_[static_cast<std::size_t>(j)];
@@ -217,7 +227,9 @@ private:
         shifted_.resize(static_cast<std::size_t>(last_ - first_ + 1));
         for (int j = first_; j <= last_; ++j)
             shifted_[static_cast<std::size_t>(j - first_)] =
-                y_[static_cast<std::size_t>(j)] - background_[static_cast<std::size_t>(j)] + level_;
+                raw ? y_[static_cast<std::size_t>(j)]
+                    : y_[static_cast<std::size_t>(j)] - background_[static_cast<std::size_t>(j)] +
+                          level_;
     }
 
     // The widths a + b·i as the engine's model: noise² = a, Fano·ε = b.
@@ -263,7 +275,10 @@ private:
             f.fwhm = FwhmPerSigma * sigma;
             f.area = r.peaks[i].amplitude * toArea;
             f.areaError = r.amplitudeErrors[i] * s.scale * toArea;
-            f.significance = f.areaError > 0 ? f.area / f.areaError : 0.0;
+            // Against the Poisson noise alone: a misfit of a neighbour (or of a
+            // line not yet in the fit) must not make a line insignificant.
+            const double poissonError = r.amplitudeErrors[i] / chi * toArea;
+            f.significance = poissonError > 0 ? f.area / poissonError : 0.0;
             const int n = static_cast<int>(y_.size());
             f.first = std::clamp(static_cast<int>(std::floor(index - f.fwhm)), 0, n - 1);
             f.last = std::clamp(static_cast<int>(std::ceil(index + f.fwhm)), 0, n - 1);
@@ -370,7 +385,9 @@ std::vector<FoundPeak> search(const std::vector<double>& y, const std::vector<do
     for (std::size_t i = 0; i < y.size(); ++i)
         net[i] = y[i] - background[i];
     // The filter finds more than will stand; the fit decides.
-    const double threshold = std::max(1.5, 0.6 * significance);
+    // The filters' own measures are below the area's significance, the more
+    // so for strong lines, so they only sort out the plain noise.
+    const double threshold = std::clamp(0.6 * significance, 1.5, 3.0);
     std::vector<Candidate> candidates = filterCandidates(y, net, widths, threshold);
     // A candidate whose counts over the continuum are not near the
     // significance asked for is not worth a fit. The continuum estimate runs a
@@ -399,7 +416,7 @@ std::vector<FoundPeak> search(const std::vector<double>& y, const std::vector<do
             f += g * (net[static_cast<std::size_t>(k)] - zero);
             v += g * g * std::max(y[static_cast<std::size_t>(k)], 1.0);
         }
-        return f < 0.85 * significance * std::sqrt(v);
+        return f < std::min(0.85 * significance, 5.0) * std::sqrt(v);
     });
     const ClusterFitter fitter(y, background, widths, significance);
     std::vector<FoundPeak> peaks;

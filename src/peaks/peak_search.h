@@ -76,7 +76,9 @@ struct FoundPeak {
     double area = 0.0;
     double areaError = 0.0;
     double background = 0.0; // continuum counts within one FWHM either side
-    double significance = 0.0; // area / areaError
+    // Net area over its uncertainty from the Poisson noise alone; areaError
+    // is larger where the fit's χ²/dof exceeds 1.
+    double significance = 0.0;
     // Where the peak lies in point indices, for marking it on the chart.
     double index = 0.0;
     int first = 0; // the region ± one FWHM, clamped to the spectrum
