@@ -134,6 +134,11 @@ public:
                 dropWeakest(start);
                 continue;
             }
+            // Further fits start where this one ended, so that a line whose
+            // start was taken by its neighbour keeps its place.
+            for (std::size_t i = 0; i < s.peaks.size(); ++i)
+                start[i] = {s.peaks[i].index,
+                            s.peaks[i].area / (widths_.sigma(s.peaks[i].index) * 2.5066)};
             // Two lines closer than half their width are one line the fit has
             // split: the smaller goes.
             int split = -1;
