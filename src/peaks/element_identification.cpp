@@ -235,7 +235,8 @@ private:
                 const double zUsed = z < 0 ? z : z / 3.0;
                 c.score *= std::exp(-0.5 * (d * d + zUsed * zUsed));
                 c.secondPeak = q;
-            } else {
+            } else if (!hiddenUnder(series.secondEnergy, (1.0 - series.ratioTolerance) * predicted,
+                                    fwhm, p)) {
                 const double expected = (1.0 - series.ratioTolerance) * predicted;
                 const double z = expected / std::sqrt(continuumAt(series.secondEnergy, fwhm) +
                                                       expected + 1.0);
@@ -245,6 +246,45 @@ private:
         }
         if (c.secondPeak < 0 && main.significance < LoneLineSignificance)
             return std::nullopt;
+        if (c.score < MinScore)
+            return std::nullopt;
+        return c;
+    }
+
+    // Whether a line of `counts` at `energy` can hide in a bigger peak less
+    // than a width away, which the search could not split from it.
+    bool hiddenUnder(double energy, double counts, double fwhm, int except) const
+    {
+        for (std::size_t q = 0; q < found_.peaks.size(); ++q) {
+            const FoundPeak& other = found_.peaks[q];
+            if (static_cast<int>(q) != except && std::fabs(other.position - energy) < 0.6 * fwhm &&
+                other.area >= 0.5 * counts)
+                return true;
+        }
+        return false;
+    }
+
+    // An element whose strongest line shares a peak with another element's
+    // line, seen by its second line at `p`.
+    std::optional<ElementCandidate> bySecondLine(int p, int Z, const Series& series) const
+    {
+        const FoundPeak& second = peak(p);
+        if (second.significance < LoneLineSignificance)
+            return std::nullopt;
+        const double d2 = (second.position - series.secondEnergy) / matchSigma(second);
+        if (std::fabs(d2) > 3.0 ||
+            std::fabs(series.secondEnergy - series.mainEnergy) < 0.7 * fwhmAt(series.secondEnergy))
+            return std::nullopt;
+        const int q = peakAt(series.mainEnergy);
+        if (q < 0 || q == p)
+            return std::nullopt;
+        const FoundPeak& main = peak(q);
+        // The main peak may hold other lines too, so it may be bigger, not smaller.
+        const double predicted = main.area * series.ratio;
+        if (second.area > (1.0 + series.ratioTolerance) * predicted + 3.0 * second.areaError)
+            return std::nullopt;
+        const double d1 = (main.position - series.mainEnergy) / matchSigma(main);
+        ElementCandidate c{Z, &series, std::exp(-0.5 * (d1 * d1 + d2 * d2)), p};
         if (c.score < MinScore)
             return std::nullopt;
         return c;
@@ -325,6 +365,25 @@ private:
                 const std::optional<ElementCandidate> c = evaluate(p, Z, s);
                 if (c && (!best || c->score > best->score))
                     best = c;
+            }
+        }
+        // The peak may be the second line of an element whose strongest line
+        // another element's line covers.
+        if (!best) {
+            for (int Z = FirstKZ; Z <= LastElementZ; ++Z) {
+                if (!occursInSamples(Z))
+                    continue;
+                for (const Series& s : series(Z)) {
+                    const std::optional<ElementCandidate> c = bySecondLine(p, Z, s);
+                    if (c && (!best || c->score > best->score))
+                        best = c;
+                }
+            }
+            if (best) {
+                const int main = peakAt(best->series->mainEnergy);
+                best->secondPeak = p;
+                accept(main, *best);
+                return;
             }
         }
         // A sum or escape peak of lines already explained comes before a new
