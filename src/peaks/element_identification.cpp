@@ -113,8 +113,7 @@ std::vector<Series> seriesOf(int Z)
                    KBetaRatioTolerance});
     if (Z >= FirstLZ)
         out.push_back({LAlpha, e.energyLAlpha, LBeta, e.energyLBeta,
-                       LBetaRatio * detected(e.energyLBeta, e.energyLAlpha),
-                       LBetaRatioTolerance});
+                       LBetaRatio * detected(e.energyLBeta, e.energyLAlpha), LBetaRatioTolerance});
     return out;
 }
 
@@ -154,7 +153,10 @@ private:
     };
 
     const FoundPeak& peak(int i) const { return found_.peaks[static_cast<std::size_t>(i)]; }
-    PeakExplanation& explanation(int i) { return result_.explanations[static_cast<std::size_t>(i)]; }
+    PeakExplanation& explanation(int i)
+    {
+        return result_.explanations[static_cast<std::size_t>(i)];
+    }
 
     // Standard deviation (keV) within which a line and a peak agree: the
     // peak's own uncertainty, the table's accuracy, and a share of the width
@@ -222,8 +224,8 @@ private:
         if (std::fabs(series.secondEnergy - series.mainEnergy) >= 0.7 * fwhm &&
             inSpectrum(series.secondEnergy)) {
             const double predicted = main.area * series.ratio;
-            const double predictedError = std::hypot(main.areaError * series.ratio,
-                                                     series.ratioTolerance * predicted);
+            const double predictedError =
+                std::hypot(main.areaError * series.ratio, series.ratioTolerance * predicted);
             const int q = peakAt(series.secondEnergy);
             if (q >= 0 && q != p) {
                 const FoundPeak& second = peak(q);
@@ -238,8 +240,8 @@ private:
             } else if (!hiddenUnder(series.secondEnergy, (1.0 - series.ratioTolerance) * predicted,
                                     fwhm, p)) {
                 const double expected = (1.0 - series.ratioTolerance) * predicted;
-                const double z = expected / std::sqrt(continuumAt(series.secondEnergy, fwhm) +
-                                                      expected + 1.0);
+                const double z =
+                    expected / std::sqrt(continuumAt(series.secondEnergy, fwhm) + expected + 1.0);
                 if (z > MissingLineSigmas)
                     c.score *= std::exp(-0.5 * (z - MissingLineSigmas) * (z - MissingLineSigmas));
             }
@@ -396,7 +398,7 @@ private:
             if (other) {
                 PeakExplanation& e = explanation(p);
                 e.kind = other->kind == CandidateLine::Kind::Sum ? PeakExplanation::Kind::Sum
-                                                                  : PeakExplanation::Kind::Escape;
+                                                                 : PeakExplanation::Kind::Escape;
                 e.line = *other;
                 return;
             }
@@ -439,10 +441,9 @@ private:
         support(p, c.series->main, c.series->mainEnergy);
         if (c.secondPeak >= 0)
             support(c.secondPeak, c.series->second, c.series->secondEnergy);
-        std::stable_sort(it->lines.begin(), it->lines.end(),
-                         [](const SupportingLine& a, const SupportingLine& b) {
-                             return a.area > b.area;
-                         });
+        std::stable_sort(
+            it->lines.begin(), it->lines.end(),
+            [](const SupportingLine& a, const SupportingLine& b) { return a.area > b.area; });
     }
 
     const PeakSearchResult& found_;

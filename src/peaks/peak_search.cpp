@@ -413,7 +413,8 @@ std::vector<FoundPeak> search(const std::vector<double>& y, const std::vector<do
         const int h = std::max(1, static_cast<int>(std::ceil(2.0 * sigma)));
         const int near = static_cast<int>(std::ceil(3.0 * sigma));
         const int far = static_cast<int>(std::ceil(6.0 * sigma));
-        const double zero = std::max(0.0, std::min(netMean(i - far, i - near), netMean(i + near, i + far)));
+        const double zero =
+            std::max(0.0, std::min(netMean(i - far, i - near), netMean(i + near, i + far)));
         double f = 0.0;
         double v = 0.0;
         for (int k = std::max(0, i - h); k <= std::min(n - 1, i + h); ++k) {
@@ -527,8 +528,9 @@ PeakWidths roughWidths(const std::vector<double>& y, const SpectrumScale& scale)
         if (points.size() >= 8)
             break;
         // Noise on the top of a line makes more maxima of the same line.
-        if (std::any_of(points.begin(), points.end(),
-                        [&](const WidthPoint& p) { return std::fabs(p.index - m.index) < around / 2; }))
+        if (std::any_of(points.begin(), points.end(), [&](const WidthPoint& p) {
+                return std::fabs(p.index - m.index) < around / 2;
+            }))
             continue;
         const double half = m.floor + m.prominence / 2.0;
         int l = m.index;
@@ -573,8 +575,8 @@ PeakWidths measuredWidths(const std::vector<double>& y, const std::vector<double
                   [](const FoundPeak& a, const FoundPeak& b) { return a.area > b.area; });
         for (std::size_t k = 0; k < biggest.size() && k < 3; ++k)
             if (biggest[k].significance >= 5.0)
-                strong.push_back({biggest[k].index,
-                                  biggest[k].area / (rough.sigma(biggest[k].index) * 2.5066)});
+                strong.push_back(
+                    {biggest[k].index, biggest[k].area / (rough.sigma(biggest[k].index) * 2.5066)});
         std::sort(strong.begin(), strong.end(),
                   [](const Candidate& a, const Candidate& b) { return a.index < b.index; });
     }
@@ -661,11 +663,11 @@ std::vector<double> SnipBackground(std::span<const double> counts, const PeakWid
         const int h = std::clamp(static_cast<int>(std::lround(widths.sigma(i))), 0, n / 4);
         const int from = std::max(0, i - h);
         const int to = std::min(n - 1, i + h);
-        v[static_cast<std::size_t>(i)] =
-            lls((prefix[static_cast<std::size_t>(to + 1)] - prefix[static_cast<std::size_t>(from)]) /
-                (to - from + 1));
-        window[static_cast<std::size_t>(i)] = std::clamp(
-            static_cast<int>(std::lround(windowFwhm * widths.fwhm(i))), 1, (n - 1) / 2);
+        v[static_cast<std::size_t>(i)] = lls(
+            (prefix[static_cast<std::size_t>(to + 1)] - prefix[static_cast<std::size_t>(from)]) /
+            (to - from + 1));
+        window[static_cast<std::size_t>(i)] =
+            std::clamp(static_cast<int>(std::lround(windowFwhm * widths.fwhm(i))), 1, (n - 1) / 2);
         widest = std::max(widest, window[static_cast<std::size_t>(i)]);
     }
     // The same number of clipping steps whatever the channel count, each

@@ -58,10 +58,10 @@ struct PeakSearchOptions {
 struct CandidateLine {
     enum class Kind { Element, Sum, Escape };
     Kind kind = Kind::Element;
-    int Z = 0;       // the element; for a sum, the element of the first line
-    int otherZ = 0;  // a sum's second element
-    QString element; // "Cu"; a sum of two elements "Cu+Zn"
-    QString line;    // "Kα", "Kβ", "Lα", "Lβ"; "Kα+Kα"; "Kα escape"
+    int Z = 0;           // the element; for a sum, the element of the first line
+    int otherZ = 0;      // a sum's second element
+    QString element;     // "Cu"; a sum of two elements "Cu+Zn"
+    QString line;        // "Kα", "Kβ", "Lα", "Lβ"; "Kα+Kα"; "Kα escape"
     double energy = 0.0; // keV, where the peak appears
 
     QString label() const; // "Cu Kα", "Cu Kα + Zn Kα", "Cu Kα escape"
@@ -89,9 +89,9 @@ struct FoundPeak {
 };
 
 struct PeakSearchResult {
-    std::vector<FoundPeak> peaks; // rising position
+    std::vector<FoundPeak> peaks;   // rising position
     std::vector<double> background; // per point index
-    PeakWidths widths;             // used for the search, measured or from the detector
+    PeakWidths widths;              // used for the search, measured or from the detector
     SpectrumScale scale;
 };
 

@@ -145,7 +145,9 @@ TEST_F(PeaksCli, RefusesWhatItCannotDo)
         int status;
         QString message;
     } cases[] = {
-        {{QStringLiteral("identify"), channelFile}, 1, QStringLiteral("not in energy representation")},
+        {{QStringLiteral("identify"), channelFile},
+         1,
+         QStringLiteral("not in energy representation")},
         {{QStringLiteral("peaks"), energyFile, QStringLiteral("--curve"), QStringLiteral("X9")},
          1,
          QStringLiteral("has no curve titled 'X9'")},
@@ -176,9 +178,9 @@ TEST_F(PeaksCli, RefusesWhatItCannotDo)
 TEST_F(PeaksCli, AHigherSignificanceFindsNoMorePeaks)
 {
     const auto count = [&](const char* s) {
-        const CliResult r = runCli({QStringLiteral("peaks"), energyFile,
-                                    QStringLiteral("--significance"), QString::fromLatin1(s),
-                                    QStringLiteral("--json")});
+        const CliResult r =
+            runCli({QStringLiteral("peaks"), energyFile, QStringLiteral("--significance"),
+                    QString::fromLatin1(s), QStringLiteral("--json")});
         EXPECT_EQ(r.status, 0);
         return json(r)[QStringLiteral("peaks")].toArray().size();
     };
@@ -192,8 +194,8 @@ TEST_F(PeaksCli, HelpDescribesBothCommands)
     for (const char* command : {"peaks", "identify"}) {
         const CliResult r = runCli({QString::fromLatin1(command), QStringLiteral("--help")});
         EXPECT_EQ(r.status, 0);
-        EXPECT_TRUE(r.out.startsWith(QStringLiteral("Usage: quarvel-cli ") +
-                                     QString::fromLatin1(command)));
+        EXPECT_TRUE(
+            r.out.startsWith(QStringLiteral("Usage: quarvel-cli ") + QString::fromLatin1(command)));
     }
     EXPECT_TRUE(runCli({QStringLiteral("--help")}).out.contains(QStringLiteral("identify")));
 }

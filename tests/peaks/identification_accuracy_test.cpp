@@ -68,10 +68,11 @@ struct Figures {
         for (const XrfLine& l : truth.lines) {
             const double fwhm = 2.3548 * truth.detector.sigmaKeV(l.energyKeV);
             // A line with another within half its width is one peak to any search.
-            const bool apart = std::none_of(truth.lines.begin(), truth.lines.end(), [&](const XrfLine& o) {
-                return &o != &l && std::fabs(o.energyKeV - l.energyKeV) < 0.5 * fwhm &&
-                       o.counts > 0.02 * l.counts;
-            });
+            const bool apart =
+                std::none_of(truth.lines.begin(), truth.lines.end(), [&](const XrfLine& o) {
+                    return &o != &l && std::fabs(o.energyKeV - l.energyKeV) < 0.5 * fwhm &&
+                           o.counts > 0.02 * l.counts;
+                });
             if (!apart || l.counts < 200.0)
                 continue;
             const FoundPeak* nearest = nullptr;
@@ -85,8 +86,8 @@ struct Figures {
                 positionErrorsEv.push_back(1000.0 * std::fabs(nearest->position - l.energyKeV));
                 if (positionErrorsEv.back() > 15.0)
                     failures.push_back(what + ": " + elementByZ(l.Z)->symbol.toStdString() + " " +
-                                       l.line + " at " + std::to_string(l.energyKeV) + " found at " +
-                                       std::to_string(nearest->position) + " ± " +
+                                       l.line + " at " + std::to_string(l.energyKeV) +
+                                       " found at " + std::to_string(nearest->position) + " ± " +
                                        std::to_string(nearest->positionError));
             }
             ++areas;
@@ -114,13 +115,13 @@ struct Figures {
 
     void print(const char* title) const
     {
-        std::printf("[figures] %s: %d/%d exactly right (%.1f %%); positions of %zu lines over 1000 "
-                    "counts: %.1f %% within 15 eV, worst %.1f eV; areas of %d lines: %.1f %% within "
-                    "1 sigma, %.1f %% within 1.96 sigma\n",
-                    title, exact, spectra, 100.0 * exactShare(), positionErrorsEv.size(),
-                    100.0 * positionShareWithin(15.0), worstPositionEv(), areas,
-                    areas ? 100.0 * areasWithin1 / areas : 0.0,
-                    areas ? 100.0 * areasWithin2 / areas : 0.0);
+        std::printf(
+            "[figures] %s: %d/%d exactly right (%.1f %%); positions of %zu lines over 1000 "
+            "counts: %.1f %% within 15 eV, worst %.1f eV; areas of %d lines: %.1f %% within "
+            "1 sigma, %.1f %% within 1.96 sigma\n",
+            title, exact, spectra, 100.0 * exactShare(), positionErrorsEv.size(),
+            100.0 * positionShareWithin(15.0), worstPositionEv(), areas,
+            areas ? 100.0 * areasWithin1 / areas : 0.0, areas ? 100.0 * areasWithin2 / areas : 0.0);
         for (const std::string& f : failures)
             std::printf("[figures]   %s\n", f.c_str());
     }

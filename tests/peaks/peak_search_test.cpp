@@ -94,8 +94,7 @@ TEST(SnipBackground, PassesUnderAStrongLine)
     XrfSpectrum continuum = s;
     continuum.lines.clear();
     const std::vector<double> truth = continuum.mean();
-    const std::vector<double> b =
-        SnipBackground(s.draw(8), PeakWidths::fromModel(testDetector()));
+    const std::vector<double> b = SnipBackground(s.draw(8), PeakWidths::fromModel(testDetector()));
     const auto at = static_cast<std::size_t>(std::lround(s.lines[0].energyKeV / s.slopeKeV));
     // The line stands 20,000 counts high; the continuum under it is about 50.
     EXPECT_NEAR(b[at], truth[at], 0.3 * truth[at]);
@@ -132,7 +131,7 @@ TEST(FindPeaks, WithoutCalibrationReportsChannelNumbers)
     XrfSpectrum s;
     s.continuumLevel = 100.0;
     s.lines.push_back({0, "", 10.0, 30000.0}); // point index 500
-    PeakSearchOptions o; // channel numbers: index i is channel i + 1
+    PeakSearchOptions o;                       // channel numbers: index i is channel i + 1
     const PeakSearchResult r = FindPeaks(s.draw(4), o);
     ASSERT_EQ(r.peaks.size(), 1u);
     EXPECT_NEAR(r.peaks[0].position, 501.0, 0.2);
@@ -205,10 +204,13 @@ TEST(FindPeaks, OddInputGivesNoPeaksAndNoFault)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
-    const std::vector<std::vector<double>> inputs = {
-        {}, {5.0}, {1.0, 2.0, 3.0}, std::vector<double>(256, 0.0),
-        std::vector<double>(256, nan), std::vector<double>(256, -5.0),
-        std::vector<double>(300, inf)};
+    const std::vector<std::vector<double>> inputs = {{},
+                                                     {5.0},
+                                                     {1.0, 2.0, 3.0},
+                                                     std::vector<double>(256, 0.0),
+                                                     std::vector<double>(256, nan),
+                                                     std::vector<double>(256, -5.0),
+                                                     std::vector<double>(300, inf)};
     for (const std::vector<double>& y : inputs) {
         PeakSearchOptions o;
         o.significance = nan;
@@ -231,8 +233,7 @@ TEST(CandidateLines, NameElementLinesEscapesAndSumsAroundAnEnergy)
     const LineEnergies cu = LineEnergy(29);
     EXPECT_TRUE(has(CandidateLines(cu.energyKAlpha, 0.05), QStringLiteral("Cu Kα")));
     EXPECT_FALSE(has(CandidateLines(cu.energyKAlpha + 0.3, 0.05), QStringLiteral("Cu Kα")));
-    EXPECT_TRUE(has(CandidateLines(cu.energyKAlpha - 1.74, 0.05),
-                    QStringLiteral("Cu Kα escape")));
+    EXPECT_TRUE(has(CandidateLines(cu.energyKAlpha - 1.74, 0.05), QStringLiteral("Cu Kα escape")));
     FoundPeak copper;
     copper.position = cu.energyKAlpha;
     copper.lines = CandidateLines(cu.energyKAlpha, 0.02);

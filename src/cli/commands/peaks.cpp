@@ -84,8 +84,7 @@ std::variant<LoadedCurve, int> loadCurve(const QString& command, const QString& 
     const SpectrumReadResult read = loadSpectrumFile(path);
     if (!read.ok()) {
         if (read.error.kind == ReadError::Kind::CannotOpen)
-            io.err << prefix
-                   << QStringLiteral("cannot read %1: %2\n").arg(path, read.error.detail);
+            io.err << prefix << QStringLiteral("cannot read %1: %2\n").arg(path, read.error.detail);
         else
             io.err << CorruptedFileMessage << '\n' << read.error.detail << '\n';
         return ExitFailed;
@@ -103,8 +102,7 @@ std::variant<LoadedCurve, int> loadCurve(const QString& command, const QString& 
             source = i;
     if (source < 0) {
         if (title)
-            io.err << prefix
-                   << QStringLiteral("%1 has no curve titled '%2'\n").arg(path, *title);
+            io.err << prefix << QStringLiteral("%1 has no curve titled '%2'\n").arg(path, *title);
         else
             io.err << prefix << QStringLiteral("%1 holds no curve\n").arg(path);
         return ExitFailed;
@@ -155,9 +153,9 @@ QString unexplainedText(const PeakSearchResult& found, const Identification& id)
     QString text = QStringLiteral("Unexplained:");
     for (const int i : id.unexplained) {
         const FoundPeak& p = found.peaks[static_cast<std::size_t>(i)];
-        text += QStringLiteral(" %1%2 (%3 counts);")
-                    .arg(number(p.position, positionDecimals(found.scale)), unit,
-                         number(p.area, 0));
+        text +=
+            QStringLiteral(" %1%2 (%3 counts);")
+                .arg(number(p.position, positionDecimals(found.scale)), unit, number(p.area, 0));
     }
     text.chop(1);
     return text + QLatin1Char('\n');
@@ -177,8 +175,7 @@ std::variant<Parsed, int> parse(const QString& command, const QStringList& argum
     QCommandLineParser parser;
     const QCommandLineOption help(QStringLiteral("help"));
     const QCommandLineOption curve(QStringLiteral("curve"), {}, QStringLiteral("title"));
-    const QCommandLineOption significance(QStringLiteral("significance"), {},
-                                          QStringLiteral("s"));
+    const QCommandLineOption significance(QStringLiteral("significance"), {}, QStringLiteral("s"));
     const QCommandLineOption json(QStringLiteral("json"));
     parser.addOptions({help, curve, json});
     if (withSignificance)
@@ -218,8 +215,7 @@ std::variant<Parsed, int> parse(const QString& command, const QStringList& argum
 
 int peaks(const QStringList& arguments, Streams& io)
 {
-    const auto parsed =
-        parse(QStringLiteral("peaks"), arguments, true, peaksUsage(), io);
+    const auto parsed = parse(QStringLiteral("peaks"), arguments, true, peaksUsage(), io);
     if (const int* status = std::get_if<int>(&parsed))
         return *status;
     const Parsed& p = std::get<Parsed>(parsed);
@@ -272,8 +268,7 @@ int peaks(const QStringList& arguments, Streams& io)
 
 int identify(const QStringList& arguments, Streams& io)
 {
-    const auto parsed =
-        parse(QStringLiteral("identify"), arguments, false, identifyUsage(), io);
+    const auto parsed = parse(QStringLiteral("identify"), arguments, false, identifyUsage(), io);
     if (const int* status = std::get_if<int>(&parsed))
         return *status;
     const Parsed& p = std::get<Parsed>(parsed);
