@@ -39,7 +39,7 @@ constexpr double MaxEscapeShare = 0.03;
 constexpr double MaxSumShare = 0.05;
 // A peak alone, without a second line of its element, names the element only
 // when it is this significant; chance peaks of the noise rarely are.
-constexpr double LoneLineSignificance = 6.0;
+constexpr double LoneLineSignificance = 10.0;
 // An expected line that is missing by more than this many standard deviations
 // speaks against the element.
 constexpr double MissingLineSigmas = 3.5;

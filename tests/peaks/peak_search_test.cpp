@@ -315,15 +315,21 @@ TEST(IdentifyElements, TheSimulatedSamplesGiveTheirElements)
                  {SimSource::Fe55, {QStringLiteral("Mn")}}};
     for (const Case& c : cases) {
         for (const int chanNum : {1024, 4096}) {
-            for (std::uint64_t seed = 1; seed <= 3; ++seed) {
-                const std::vector<double> y = simulatedSpectrum(c.source, seed, 200000, chanNum);
+            // A few seeds, and a long measurement whose continuum shows small
+            // bumps at low energy that are no element.
+            for (const auto& [seed, events] : {std::pair<std::uint64_t, int>{1, 200000},
+                                               {2, 200000},
+                                               {3, 200000},
+                                               {7, 500000}}) {
+                const std::vector<double> y = simulatedSpectrum(c.source, seed, events, chanNum);
                 // The default calibration: channel 1 at 0 keV, the last at 64 keV.
                 const double slope = 64.0 / (chanNum - 1);
                 PeakSearchOptions o;
                 o.scale = {true, 0.0, slope};
                 const Identification id = IdentifyElements(FindPeaks(y, o));
                 EXPECT_EQ(symbols(id), c.elements)
-                    << simSourceName(c.source).toStdString() << " " << chanNum << " seed " << seed;
+                    << simSourceName(c.source).toStdString() << " " << chanNum << " seed " << seed
+                    << " events " << events;
             }
         }
     }
