@@ -234,7 +234,7 @@ private:
                     (second.area - predicted) / std::hypot(second.areaError, predictedError);
                 // More counts than expected may belong to another element's line
                 // on the same place; fewer cannot.
-                const double zUsed = z < 0 ? z : z / 3.0;
+                const double zUsed = z < 0 ? z : std::min(z / 3.0, 1.5);
                 c.score *= std::exp(-0.5 * (d * d + zUsed * zUsed));
                 c.secondPeak = q;
             } else if (!hiddenUnder(series.secondEnergy, (1.0 - series.ratioTolerance) * predicted,

@@ -176,7 +176,7 @@ TEST(IdentificationAccuracy, PairsWithOverlappingLines)
         }
     }
     f.print("overlapping pairs");
-    EXPECT_GE(f.exactShare(), 0.7);
+    EXPECT_GE(f.exactShare(), 0.8);
     EXPECT_GE(f.positionShareWithin(15.0), 0.9);
 }
 
@@ -206,7 +206,7 @@ TEST(IdentificationAccuracy, MixturesOfFourToSixElements)
         f.add(s, found, IdentifyElements(found), what);
     }
     f.print("mixtures of 4 to 6 elements");
-    EXPECT_GE(f.exactShare(), 0.55);
+    EXPECT_GE(f.exactShare(), 0.6);
     EXPECT_GE(f.positionShareWithin(15.0), 0.9);
     EXPECT_GE(double(f.areasWithin2) / f.areas, 0.8);
 }
