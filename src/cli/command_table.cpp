@@ -11,11 +11,14 @@ Command infoCommand();
 Command convertCommand();
 Command elementsCommand();
 Command fitCommand();
+Command peaksCommand();
+Command identifyCommand();
 
 std::vector<Command> commands()
 {
     return {simulateCommand(), captureCommand(),  histogramCommand(), infoCommand(),
-            convertCommand(),  elementsCommand(), fitCommand()};
+            convertCommand(),  elementsCommand(), fitCommand(),       peaksCommand(),
+            identifyCommand()};
 }
 
 } // namespace quarvel::cli
