@@ -14,6 +14,7 @@ packages=(
   fonts-liberation2 clang libclang-rt-14-dev
   llvm-14 # llvm-symbolizer: file and line in sanitizer reports
   xvfb xauth
+  openbox libx11-dev # start-up benchmark: a window manager on Xvfb, and its X client
   # independent readers of the exported pictures in the tests; libwmf needs the URW fonts
   emf2svg libwmf-bin fonts-urw-base35 librsvg2-bin poppler-utils
   # checks of the desktop files and the Debian package (tools/package)

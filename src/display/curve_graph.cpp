@@ -2,10 +2,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "display/curve_graph.h"
 
+#include "display/column_reduction.h"
+
 #include <algorithm>
-#include <cmath>
-#include <limits>
-#include <vector>
+#include <utility>
 
 namespace quarvel {
 
@@ -69,21 +69,103 @@ Qt::PenStyle toPenStyle(LineStyle style)
     return Qt::SolidLine;
 }
 
+void CurveGraph::draw(QCPPainter* painter)
+{
+    if (!drawReduced(painter))
+        QCPGraph::draw(painter);
+}
+
+// Symbols, fills, patterned pens, impulses, selections and curves with
+// fewer points than columns are drawn as the library draws them; so is
+// every vector output, which keeps all points, and a painter that scales,
+// whose device pixels are not the columns.
+bool CurveGraph::drawReduced(QCPPainter* painter)
+{
+    if (!fastDrawing_ || painter->modes().testFlag(QCPPainter::pmVectorized) ||
+        painter->deviceTransform().type() > QTransform::TxTranslate)
+        return false;
+    if ((mLineStyle != lsLine && mLineStyle != lsStepLeft) || mPen.style() != Qt::SolidLine ||
+        !mScatterStyle.isNone() || mBrush.style() != Qt::NoBrush || selected())
+        return false;
+    if (!mKeyAxis || !mValueAxis || mKeyAxis->orientation() != Qt::Horizontal ||
+        mKeyAxis->range().size() <= 0 || mDataContainer->isEmpty())
+        return false;
+    const QRect plot = mKeyAxis->axisRect()->rect();
+    const QCPRange keys = mKeyAxis->range();
+    const auto begin = mDataContainer->findBegin(keys.lower);
+    const auto end = mDataContainer->findEnd(keys.upper);
+    if (end - begin <= plot.width())
+        return false;
+
+    const int width = std::max(1, qRound(mPen.widthF()));
+    const ReducedFor now{mDataContainer.data(),
+                         mDataContainer->size(),
+                         revision_,
+                         mKeyAxis.data(),
+                         mValueAxis.data(),
+                         keys,
+                         mValueAxis->range(),
+                         mKeyAxis->scaleType(),
+                         mValueAxis->scaleType(),
+                         mKeyAxis->rangeReversed(),
+                         mValueAxis->rangeReversed(),
+                         plot,
+                         width,
+                         mLineStyle};
+    if (!(now == reducedFor_)) {
+        reduce(begin, end, width);
+        reducedFor_ = now;
+    }
+    painter->setAntialiasing(false);
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(mPen.color());
+    painter->drawRects(rects_.constData(), static_cast<int>(rects_.size()));
+    return true;
+}
+
+void CurveGraph::reduce(QCPGraphDataContainer::const_iterator begin,
+                        QCPGraphDataContainer::const_iterator end, int width)
+{
+    ++reductions_;
+    const PixelMapping keyPixel(*mKeyAxis);
+    const PixelMapping valuePixel(*mValueAxis);
+    reduceToColumns(begin, end, keyPixel, reduced_);
+
+    QPolygon poly;
+    if (mLineStyle == lsStepLeft) {
+        // From each point level to the next point's key, then up or down.
+        poly.reserve(2 * reduced_.size());
+        int y = reduced_.isEmpty() ? 0 : pixelIndex(valuePixel(reduced_.front().value));
+        for (const QCPGraphData& p : std::as_const(reduced_)) {
+            const int x = pixelIndex(keyPixel(p.key));
+            poly.append(QPoint(x, y));
+            y = pixelIndex(valuePixel(p.value));
+            poly.append(QPoint(x, y));
+        }
+    } else {
+        poly.reserve(reduced_.size());
+        for (const QCPGraphData& p : std::as_const(reduced_))
+            poly.append(QPoint(pixelIndex(keyPixel(p.key)), pixelIndex(valuePixel(p.value))));
+    }
+    const QRect plot = mKeyAxis->axisRect()->rect();
+    ColumnRuns runs(plot.left() - width, plot.right() + width);
+    runs.addPolyline(poly);
+    runs.toRects(width, plot.top() - width, plot.bottom() + width, rects_);
+}
+
 void CurveGraph::drawLinePlot(QCPPainter* painter, const QVector<QPointF>& lines) const
 {
-    if (painter->modes().testFlag(QCPPainter::pmVectorized) || mPen.style() == Qt::NoPen ||
-        lines.size() < 2 || mLineStyle == lsImpulse) {
+    if (!fastDrawing_ || painter->modes().testFlag(QCPPainter::pmVectorized) ||
+        mPen.style() == Qt::NoPen || lines.size() < 2 || mLineStyle == lsImpulse) {
         QCPGraph::drawLinePlot(painter, lines);
         return;
     }
-    constexpr double limit = 1e6; // pixels; far outside any plot
     QPolygon poly;
     poly.reserve(lines.size());
     for (const QPointF& p : lines) {
         if (qIsNaN(p.x()) || qIsNaN(p.y()))
             continue;
-        appendPixel(poly, QPoint(qRound(std::clamp(p.x(), -limit, limit)),
-                                 qRound(std::clamp(p.y(), -limit, limit))));
+        appendPixel(poly, QPoint(pixelIndex(p.x()), pixelIndex(p.y())));
     }
     QPen pen = mPen;
     const int width = std::max(1, qRound(pen.widthF()));
@@ -101,68 +183,18 @@ void CurveGraph::drawLinePlot(QCPPainter* painter, const QVector<QPointF>& lines
     drawWide(painter, poly, width);
 }
 
-// A wide solid line as the one-pixel line swept by a cross-shaped brush
-// `width` pixels across, which is as thick as a round pen in every
-// direction. The pixels a monotonic polyline covers in each column form one
-// run, so the wide line is one vertical run per column: a few thousand
+// A wide solid line as one vertical run per pixel column: a few thousand
 // short runs instead of `width` strokes of every segment.
 void CurveGraph::drawWide(QCPPainter* painter, const QPolygon& poly, int width) const
 {
     const QRect plot = mKeyAxis->axisRect()->rect();
-    const int left = plot.left() - width;
-    const int right = plot.right() + width;
-    const int columns = right - left + 1;
-    std::vector<int> lo(static_cast<std::size_t>(columns), std::numeric_limits<int>::max());
-    std::vector<int> hi(static_cast<std::size_t>(columns), std::numeric_limits<int>::min());
-    const auto cover = [&](int x, int y0, int y1) {
-        const auto i = static_cast<std::size_t>(x - left);
-        lo[i] = std::min(lo[i], std::min(y0, y1));
-        hi[i] = std::max(hi[i], std::max(y0, y1));
-    };
-    for (qsizetype k = 1; k < poly.size(); ++k) {
-        QPoint a = poly[k - 1];
-        QPoint b = poly[k];
-        if (a.x() > b.x())
-            std::swap(a, b);
-        if (b.x() < left || a.x() > right)
-            continue;
-        if (a.x() == b.x()) {
-            cover(a.x(), a.y(), b.y());
-            continue;
-        }
-        const double dx = b.x() - a.x();
-        const double dy = b.y() - a.y();
-        for (int x = std::max(a.x(), left); x <= std::min(b.x(), right); ++x) {
-            const double t0 = std::clamp((x - 0.5 - a.x()) / dx, 0.0, 1.0);
-            const double t1 = std::clamp((x + 0.5 - a.x()) / dx, 0.0, 1.0);
-            cover(x, qRound(a.y() + t0 * dy), qRound(a.y() + t1 * dy));
-        }
-    }
-
-    const int from = -(width - 1) / 2;
-    const int to = width / 2;
-    const int top = plot.top() - width;
-    const int bottom = plot.bottom() + width;
-    QVector<QLine> runs;
-    runs.reserve(columns);
-    const auto at = [&](int x) { return static_cast<std::size_t>(x - left); };
-    for (int x = left; x <= right; ++x) {
-        // The column itself, thickened up and down...
-        int a = lo[at(x)] == std::numeric_limits<int>::max() ? lo[at(x)] : lo[at(x)] + from;
-        int b = hi[at(x)] == std::numeric_limits<int>::min() ? hi[at(x)] : hi[at(x)] + to;
-        // ...and its neighbours, carried sideways.
-        for (int c = std::max(left, x - to); c <= std::min(right, x - from); ++c) {
-            a = std::min(a, lo[at(c)]);
-            b = std::max(b, hi[at(c)]);
-        }
-        if (a > b)
-            continue;
-        a = std::max(a, top);
-        b = std::min(b, bottom);
-        if (a <= b)
-            runs.append(QLine(x, a, x, b));
-    }
-    painter->drawLines(runs);
+    ColumnRuns runs(plot.left() - width, plot.right() + width);
+    runs.addPolyline(poly);
+    QVector<QRect> rects;
+    runs.toRects(width, plot.top() - width, plot.bottom() + width, rects);
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(mPen.color());
+    painter->drawRects(rects.constData(), static_cast<int>(rects.size()));
 }
 
 } // namespace quarvel
