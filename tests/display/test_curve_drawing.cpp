@@ -1,0 +1,151 @@
+// SPDX-FileCopyrightText: 2026 The Quarvel developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The chart draws long curves from their pixel-column reduction: when it
+// reduces them again, and which curves and outputs keep every point.
+
+#include "analysis/calibration.h"
+#include "display/chart_view.h"
+#include "settings/settings.h"
+#include "spectra/chart_export.h"
+#include "spectra/curve_store.h"
+#include "support/scripted_prompts.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+using namespace quarvel;
+
+namespace {
+
+constexpr int Channels = 4096;
+
+// Three curves that a column reduction could get wrong: Poisson noise on a
+// falling background with a peak, single-channel spikes on an empty
+// spectrum, and a saw tooth of period three channels whose columns hold
+// points both ways.
+double counts(int curve, int channel, std::mt19937& random)
+{
+    switch (curve) {
+    case 0: {
+        const double mean = 400.0 * std::exp(-channel / 1200.0) +
+                            700.0 * std::exp(-std::pow((channel - 1700.0) / 9.0, 2));
+        return std::poisson_distribution<int>(mean)(random);
+    }
+    case 1:
+        return channel % 397 == 11 ? 900.0 - channel / 8.0 : (channel % 5 == 0 ? 1.0 : 0.0);
+    default:
+        return 150.0 + 60.0 * (channel % 3);
+    }
+}
+
+class CurveDrawingTest : public ::testing::Test {
+protected:
+    CurveDrawingTest()
+    {
+        calibration.calAsE = false;
+        settings.Stairs = true;
+        store.chanNum = Channels;
+        std::mt19937 random(23);
+        const int colours[] = {1, 3, 4}; // red, blue, magenta
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_TRUE(store.CreateNewSpectrum(QLatin1Char('N')));
+            for (int k = 0; k < Channels; ++k)
+                store.setY(i, k, counts(i, k, random));
+            store.applyListIndex(i, PropList::Color, colours[i]);
+        }
+        chart.resize(900, 500);
+        chart.show();
+    }
+
+    CurveGraph* graph(int i) const { return dynamic_cast<CurveGraph*>(chart.curveGraph(i)); }
+
+    ScriptedPrompts prompts;
+    Settings settings;
+    EnergyCalibration calibration;
+    CurveStore store{prompts, settings, calibration};
+    ChartView chart{store};
+};
+
+TEST_F(CurveDrawingTest, OnlyChangedCurvesAreReducedAgain)
+{
+    chart.xAxis->setRange(0, Channels + 1);
+    chart.yAxis->setRange(0, 1000);
+    chart.repaintNow();
+    std::vector<int> before;
+    for (int i = 0; i < store.count(); ++i)
+        before.push_back(graph(i)->reductionCount());
+
+    chart.repaintNow();
+    store.addY(1, 100, 5.0);
+    chart.repaintNow();
+    for (int i = 0; i < store.count(); ++i)
+        EXPECT_EQ(graph(i)->reductionCount(), before[i] + (i == 1 ? 1 : 0)) << "curve " << i;
+
+    // Moving the axes moves every curve under the columns.
+    chart.xAxis->setRange(10, Channels + 11);
+    chart.repaintNow();
+    for (int i = 0; i < store.count(); ++i)
+        EXPECT_EQ(graph(i)->reductionCount(), before[i] + (i == 1 ? 2 : 1)) << "curve " << i;
+}
+
+TEST_F(CurveDrawingTest, ShortCurvesSymbolsAndDashesAreNotReduced)
+{
+    chart.yAxis->setRange(0, 1000);
+    // Zoomed in so far that the plot has more columns than the curve points.
+    chart.xAxis->setRange(1000, 1400);
+    chart.repaintNow();
+    const int before[] = {graph(0)->reductionCount(), graph(1)->reductionCount(),
+                          graph(2)->reductionCount()};
+    chart.yAxis->setRange(0, 900);
+    chart.repaintNow();
+    EXPECT_EQ(graph(0)->reductionCount(), before[0]);
+
+    chart.xAxis->setRange(0, Channels + 1);
+    store.applyListIndex(1, PropList::Symbol, 1);
+    store.applyListIndex(2, PropList::Line, 1); // dashed
+    chart.repaintNow();
+    EXPECT_EQ(graph(0)->reductionCount(), before[0] + 1);
+    EXPECT_EQ(graph(1)->reductionCount(), before[1]);
+    EXPECT_EQ(graph(2)->reductionCount(), before[2]);
+}
+
+// A vector picture is scaled by whoever views it, so it carries every point.
+TEST_F(CurveDrawingTest, VectorExportDrawsEveryPoint)
+{
+    chart.xAxis->setRange(0, Channels + 1);
+    chart.yAxis->setRange(0, 1000);
+    for (int i = 0; i < store.count(); ++i)
+        store.setStairs(i, false);
+    chart.repaintNow();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("chart.svg"));
+    ASSERT_EQ(writeChartPicture(chart, path, PictureFormat::Svg), QString());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString svg = QString::fromUtf8(file.readAll());
+    // Every polyline of the saw tooth's colour, counted by its points.
+    int points = 0;
+    const QRegularExpression group(QStringLiteral(R"re(<g [^>]*stroke="#ff00ff"[^>]*>(.*?)</g>)re"),
+                                   QRegularExpression::DotMatchesEverythingOption);
+    const QRegularExpression pair(QStringLiteral(R"re(-?[\d.]+,-?[\d.]+)re"));
+    for (auto g = group.globalMatch(svg); g.hasNext();) {
+        const QString body = g.next().captured(1);
+        const QRegularExpression polyline(QStringLiteral(R"re(points="([^"]*)")re"));
+        for (auto p = polyline.globalMatch(body); p.hasNext();) {
+            const QString list = p.next().captured(1);
+            for (auto q = pair.globalMatch(list); q.hasNext(); q.next())
+                ++points;
+        }
+    }
+    // Segments drawn one by one share their ends, so at least one point per channel.
+    EXPECT_GE(points, Channels);
+}
+
+} // namespace
