@@ -10,11 +10,17 @@ packages=(
   libqcustomplot-dev libqcustomplot2.1-qt6
   qt6-serialport-dev libftdi1-dev libuemf-dev qt6-svg-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  # USB and serial devices emulated below libusb, libftdi1 and Qt SerialPort in the tests
+  umockdev libumockdev-dev gir1.2-umockdev-1.0
   libgsl-dev
   fonts-liberation2 clang libclang-rt-14-dev
   llvm-14 # llvm-symbolizer: file and line in sanitizer reports
   xvfb xauth
-  openbox libx11-dev # start-up benchmark: a window manager on Xvfb, and its X client
+  libx11-dev # the start-up benchmark watches for the mapped window
+  # the window tests through a real accessibility client (AT-SPI on its own bus)
+  python3 python3-pyatspi python3-gi at-spi2-core dbus dbus-x11
+  # screenshots of the window under a window manager
+  openbox xdotool imagemagick
   # independent readers of the exported pictures in the tests; libwmf needs the URW fonts
   emf2svg libwmf-bin fonts-urw-base35 librsvg2-bin poppler-utils
   # checks of the desktop files and the Debian package (tools/package)

@@ -2,6 +2,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <cmath>
+#include <initializer_list>
+
 namespace quarvel {
 
 // Two-point energy calibration: channel number n1 is energy E1 keV, n2 is E2.
@@ -21,6 +24,20 @@ struct EnergyCalibration {
     double channelOf(double energy) const
     {
         return (n1 * E2 - n2 * E1) / (E2 - E1) + energy * (n2 - n1) / (E2 - E1);
+    }
+    // A scale curves can be drawn on: finite numbers, and an energy that rises
+    // with the channel both ways (channel to energy and back) without
+    // overflow. Every calibration that comes from a person or a file is held
+    // to this before it is used.
+    bool isRisingLine() const
+    {
+        for (const double v : {n1, n2, E1, E2})
+            if (!std::isfinite(v))
+                return false;
+        const double s = slope();
+        const double inverse = (n2 - n1) / (E2 - E1);
+        return std::isfinite(s) && s > 0 && std::isfinite(offset()) && std::isfinite(inverse) &&
+               inverse > 0 && std::isfinite((n1 * E2 - n2 * E1) / (E2 - E1));
     }
     // The x value a point of a curve has in the current representation.
     double xOfChannel(int channel) const { return calAsE ? energyOf(channel) : channel; }

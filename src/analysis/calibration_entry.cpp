@@ -15,20 +15,30 @@ std::array<QString, 4> calibrationFieldTexts(const EnergyCalibration& cal, const
             formatFixed(cal.n2, 2, 5, locale), formatFixed(cal.E2, 2, 5, locale)};
 }
 
-CalibrationEntry calibrationFromFields(const std::array<QString, 4>& fields, const QLocale& locale)
+CalibrationEntry calibrationFromFields(const std::array<QString, 4>& fields,
+                                       const EnergyCalibration& shown, const QLocale& locale)
 {
+    const std::array<QString, 4> shownTexts = calibrationFieldTexts(shown, locale);
+    const std::array<double, 4> stored = {shown.n1, shown.E1, shown.n2, shown.E2};
     std::array<double, 4> v{};
     for (std::size_t k = 0; k < fields.size(); ++k) {
+        if (fields[k] == shownTexts[k]) {
+            v[k] = stored[k];
+            continue;
+        }
         const std::optional<double> value = parseDecimal(fields[k], locale);
         if (!value)
             return {std::nullopt, notANumberMessage(fields[k])};
         v[k] = *value;
     }
-    CalibrationPoints p{v[0], v[1], v[2], v[3]};
+    TypedCalibration p{v[0], v[1], v[2], v[3]};
     if (p.n1 > p.n2) {
         std::swap(p.n1, p.n2);
         std::swap(p.E1, p.E2);
     }
+    const EnergyCalibration candidate{p.n1, p.n2, p.E1, p.E2, true};
+    if (candidate.isRisingLine())
+        return {p, {}};
     if (p.n1 == p.n2)
         return {std::nullopt, QStringLiteral("The two channels must differ.")};
     if (p.E1 == p.E2)
@@ -37,7 +47,8 @@ CalibrationEntry calibrationFromFields(const std::array<QString, 4>& fields, con
         return {std::nullopt,
                 QStringLiteral("The energy must rise with the channel: the higher channel needs "
                                "the higher energy.")};
-    return {p, {}};
+    return {std::nullopt, QStringLiteral("These points give no finite energy scale: the numbers "
+                                         "are too large or too close together.")};
 }
 
 } // namespace quarvel

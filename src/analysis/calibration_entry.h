@@ -13,7 +13,7 @@ namespace quarvel {
 struct EnergyCalibration;
 
 // The two calibration points as the dialog takes them.
-struct CalibrationPoints {
+struct TypedCalibration {
     double n1 = 0;
     double E1 = 0;
     double n2 = 0;
@@ -26,15 +26,18 @@ std::array<QString, 4> calibrationFieldTexts(const EnergyCalibration& cal,
                                              const QLocale& locale = QLocale());
 
 // The points typed into the dialog, or the message that says why they cannot
-// be taken. Every field is read before any is taken. Each channel keeps its
-// own energy: the pairs are ordered by channel, and a scale whose energy does
-// not rise with the channel (equal channels or energies included) is refused,
-// as it would give a zero, infinite or negative slope.
+// be taken. Every field is read before any is taken. A field that still shows
+// what calibrationFieldTexts wrote for `shown` keeps the stored value, which
+// may have more decimals than the field. Each channel keeps its own energy:
+// the pairs are ordered by channel, and a scale that is not a rising line of
+// finite numbers (equal channels or energies included) is refused, as it
+// would give a zero, infinite, negative or undefined slope.
 struct CalibrationEntry {
-    std::optional<CalibrationPoints> points;
+    std::optional<TypedCalibration> points;
     QString message;
 };
 CalibrationEntry calibrationFromFields(const std::array<QString, 4>& fields,
+                                       const EnergyCalibration& shown,
                                        const QLocale& locale = QLocale());
 
 } // namespace quarvel

@@ -25,22 +25,25 @@ constexpr double NoWidthResidual = 1e100;
 // The noise enters the model as its variance Sigma², and that is what is
 // fitted: as Sigma itself its derivative vanishes at Sigma = 0, where lines
 // close together (whose widths cannot tell noise from Fano statistics) drive it.
+// Held at 0, it leaves the parameters.
 struct Layout {
     int n = 0;
-    bool widthFree = false; // Sigma and Fano shape the model only when there are peaks
+    bool freeNoise = false; // Sigma and Fano shape the model only when there are peaks
     bool freeFano = false;
 
     int amplitude(int i) const { return i; }
     int position(int i) const { return n + i; }
-    int sigma() const { return 2 * n; }
-    int baseline() const { return widthFree ? 2 * n + 1 : 0; }
-    int fano() const { return 2 * n + 2; }
-    int count() const { return widthFree ? 2 * n + 2 + (freeFano ? 1 : 0) : 1; }
+    int noise() const { return 2 * n; }
+    int baseline() const { return 2 * n + (freeNoise ? 1 : 0); }
+    int fano() const { return baseline() + 1; }
+    int count() const { return 2 * n + 1 + (freeNoise ? 1 : 0) + (freeFano ? 1 : 0); }
 };
 
 struct Data {
     const LeastSquaresProblem* problem;
     Layout layout;
+    double fixedNoiseVariance = 0.0; // when the noise is not free
+    double fixedFano = 0.0;          // when the Fano factor is not free
 };
 
 // Peaks are held in place: the residuals and the Jacobian unpack them at every step.
@@ -60,8 +63,10 @@ struct Unpacked {
     }
 };
 
-Unpacked unpack(const gsl_vector* x, const Layout& l, const LeastSquaresProblem& p)
+Unpacked unpack(const gsl_vector* x, const Data& d)
 {
+    const Layout& l = d.layout;
+    const LeastSquaresProblem& p = *d.problem;
     Unpacked u;
     u.n = l.n;
     std::array<Peak, MaxPeaks>& peaks = u.storage;
@@ -72,9 +77,9 @@ Unpacked unpack(const gsl_vector* x, const Layout& l, const LeastSquaresProblem&
         peaks[static_cast<std::size_t>(i)].position = gsl_vector_get(x, l.position(i));
     }
     model.B = gsl_vector_get(x, l.baseline());
-    u.noiseVariance = l.widthFree ? gsl_vector_get(x, l.sigma()) : p.model.Sigma * p.model.Sigma;
-    if (l.freeFano)
-        model.Fano = gsl_vector_get(x, l.fano());
+    u.noiseVariance = l.freeNoise ? gsl_vector_get(x, l.noise()) : d.fixedNoiseVariance;
+    model.Fano = l.freeFano ? gsl_vector_get(x, l.fano()) : d.fixedFano;
+    // Only meaningful once the variance is known to be ≥ 0, as at the end of a fit.
     model.Sigma = std::sqrt(std::max(u.noiseVariance, 0.0));
     return u;
 }
@@ -108,7 +113,7 @@ int residuals(const gsl_vector* x, void* params, gsl_vector* f)
 {
     const auto& d = *static_cast<const Data*>(params);
     const LeastSquaresProblem& p = *d.problem;
-    const Unpacked u = unpack(x, d.layout, p);
+    const Unpacked u = unpack(x, d);
     std::array<LineTerms, MaxPeaks> terms;
     if (!lineTerms(u, terms)) {
         gsl_vector_set_all(f, NoWidthResidual);
@@ -132,7 +137,7 @@ int jacobian(const gsl_vector* x, void* params, gsl_matrix* jac)
     const auto& d = *static_cast<const Data*>(params);
     const LeastSquaresProblem& p = *d.problem;
     const Layout& l = d.layout;
-    const Unpacked u = unpack(x, l, p);
+    const Unpacked u = unpack(x, d);
     gsl_matrix_set_zero(jac);
     std::array<LineTerms, MaxPeaks> terms;
     if (!lineTerms(u, terms))
@@ -155,8 +160,8 @@ int jacobian(const gsl_vector* x, void* params, gsl_matrix* jac)
             dSigma += dmdv;
             dFano += dmdv * t.dvdFano;
         }
-        if (l.widthFree)
-            row[l.sigma()] = dSigma;
+        if (l.freeNoise)
+            row[l.noise()] = dSigma;
         if (l.freeFano)
             row[l.fano()] = dFano;
     }
@@ -200,7 +205,165 @@ struct MatrixFree {
     void operator()(gsl_matrix* m) const { gsl_matrix_free(m); }
 };
 
+
+// One weighted least-squares solve from x, which it moves to the solution.
+class WeightedSolve {
+public:
+    enum class Outcome { Converged, NotConverged, Failed };
+
+    WeightedSolve(const Data& data, std::size_t points)
+        : data_(data), nData_(points), nPar_(static_cast<std::size_t>(data.layout.count()))
+    {
+        fdf_.f = residuals;
+        fdf_.df = jacobian;
+        fdf_.fvv = nullptr;
+        fdf_.n = nData_;
+        fdf_.p = nPar_;
+        fdf_.params = const_cast<Data*>(&data_);
+        settings_ = gsl_multifit_nlinear_default_parameters();
+        // A few parameters against many points: the normal equations are small and well scaled.
+        settings_.solver = gsl_multifit_nlinear_solver_cholesky;
+        w_.reset(gsl_multifit_nlinear_alloc(gsl_multifit_nlinear_trust, &settings_, nData_, nPar_));
+    }
+
+    Outcome run(gsl_vector* x, const gsl_vector* weights, int& iterations)
+    {
+        if (!w_ || gsl_multifit_nlinear_winit(x, weights, &fdf_, w_.get()) != GSL_SUCCESS)
+            return Outcome::Failed;
+        const LeastSquaresProblem& p = *data_.problem;
+        constexpr double xtol = 1e-10;
+        constexpr double gtol = 1e-10;
+        constexpr double NegligibleChiSquare = 1e-6;
+        // A start that is already the best fit leaves the solver no step to
+        // take, which it reports as no progress.
+        bool converged = gradientVanishes(NegligibleChiSquare);
+        for (int iter = 1; iter <= p.maxIterations && !converged; ++iter) {
+            ++iterations;
+            const int status = gsl_multifit_nlinear_iterate(w_.get());
+            if (status == GSL_ENOPROG) {
+                // No step lowers χ² any more: at the minimum, up to rounding,
+                // when no step could lower it noticeably; otherwise stuck.
+                if (gradientVanishes(NegligibleChiSquare)) {
+                    converged = true;
+                    break;
+                }
+                if (iter == 1)
+                    break;
+            } else if (status != GSL_SUCCESS) {
+                break;
+            }
+            int info = 0;
+            converged = gsl_multifit_nlinear_test(xtol, gtol, 0.0, &info, w_.get()) == GSL_SUCCESS;
+            if (!converged && p.timeUp && p.timeUp())
+                break;
+        }
+        gsl_vector_memcpy(x, gsl_multifit_nlinear_position(w_.get()));
+        return converged ? Outcome::Converged : Outcome::NotConverged;
+    }
+
+    // The covariance of the last solve, unscaled; false when it has no inverse.
+    bool covariance(gsl_matrix* covar) const
+    {
+        return gsl_multifit_nlinear_covar(gsl_multifit_nlinear_jac(w_.get()), 1e-10, covar) ==
+               GSL_SUCCESS;
+    }
+
+private:
+    // Whether no step could lower χ² by more than `tolerance`: the Gauss-Newton
+    // decrement gᵀ(JᵀJ)⁻¹g, which does not depend on how the parameters are
+    // scaled. A millionth of a unit of χ² is far below any statistical meaning.
+    bool gradientVanishes(double tolerance) const
+    {
+        const gsl_matrix* J = gsl_multifit_nlinear_jac(w_.get());
+        const gsl_vector* f = gsl_multifit_nlinear_residual(w_.get());
+        // A line without width has no slope to follow, which is no optimum.
+        double f2 = 0.0;
+        gsl_blas_ddot(f, f, &f2);
+        if (!(f2 < NoWidthResidual))
+            return false;
+        std::unique_ptr<gsl_vector, VectorFree> g(gsl_vector_alloc(nPar_));
+        std::unique_ptr<gsl_vector, VectorFree> step(gsl_vector_alloc(nPar_));
+        std::unique_ptr<gsl_matrix, MatrixFree> inverse(gsl_matrix_alloc(nPar_, nPar_));
+        gsl_blas_dgemv(CblasTrans, 1.0, J, f, 0.0, g.get());
+        gsl_multifit_nlinear_covar(J, 1e-10, inverse.get());
+        gsl_blas_dgemv(CblasNoTrans, 1.0, inverse.get(), g.get(), 0.0, step.get());
+        double decrement = 0.0;
+        gsl_blas_ddot(g.get(), step.get(), &decrement);
+        return std::isfinite(decrement) && decrement <= tolerance;
+    }
+
+    const Data& data_;
+    std::size_t nData_;
+    std::size_t nPar_;
+    gsl_multifit_nlinear_fdf fdf_{};
+    gsl_multifit_nlinear_parameters settings_{};
+    std::unique_ptr<gsl_multifit_nlinear_workspace, WorkspaceFree> w_;
+};
+
+std::vector<double> modelValues(const Unpacked& u, const LeastSquaresProblem& p)
+{
+    std::vector<double> m(p.y.size(), 0.0);
+    for (int j = p.first; j <= p.last; ++j)
+        m[static_cast<std::size_t>(j)] = FitModel(j, u.peaks(), u.model);
+    return m;
+}
+
+// Reweighted solves until the weights 1/m stand still, from x and the given
+// first weights. The model of the solution is left in `model`.
+WeightedSolve::Outcome maximumLikelihood(WeightedSolve& solve, const Data& data, gsl_vector* x,
+                                         gsl_vector* weights, int& iterations,
+                                         std::vector<double>& model)
+{
+    const LeastSquaresProblem& p = *data.problem;
+    // Linear convergence, mostly within ten rounds; the cap bounds the pathological.
+    constexpr int MaxRounds = 200;
+    constexpr double Tolerance = 1e-9;
+    // Where two fits of different widths pull at each other, the plain
+    // fixed-point step swings between them; a step part of the way, halved
+    // whenever the weights stop settling, leads to the same fixed point.
+    double share = 1.0;
+    double previousChange = std::numeric_limits<double>::infinity();
+    for (int round = 0; round < MaxRounds; ++round) {
+        const WeightedSolve::Outcome o = solve.run(x, weights, iterations);
+        if (o != WeightedSolve::Outcome::Converged)
+            return o;
+        model = modelValues(unpack(x, data), p);
+        double change = 0.0;
+        for (int j = p.first; j <= p.last; ++j) {
+            const auto k = static_cast<std::size_t>(j - p.first);
+            const double w = 1.0 / std::max(model[static_cast<std::size_t>(j)], MinModelCounts);
+            if (!std::isfinite(w))
+                return WeightedSolve::Outcome::Failed;
+            change = std::max(change, std::fabs(w / gsl_vector_get(weights, k) - 1.0));
+        }
+        if (change <= Tolerance)
+            return WeightedSolve::Outcome::Converged;
+        if (round > 0 && change >= previousChange)
+            share = std::max(share / 2.0, 1.0 / 16.0);
+        previousChange = change;
+        for (int j = p.first; j <= p.last; ++j) {
+            const auto k = static_cast<std::size_t>(j - p.first);
+            const double w = 1.0 / std::max(model[static_cast<std::size_t>(j)], MinModelCounts);
+            gsl_vector_set(weights, k, (1.0 - share) * gsl_vector_get(weights, k) + share * w);
+        }
+        if (p.timeUp && p.timeUp())
+            return WeightedSolve::Outcome::NotConverged;
+    }
+    return WeightedSolve::Outcome::NotConverged;
+}
+
 } // namespace
+
+double PearsonChiSquare(std::span<const double> y, std::span<const double> m, int first, int last)
+{
+    double chi2 = 0.0;
+    for (int j = first; j <= last; ++j) {
+        const double mj = m[static_cast<std::size_t>(j)];
+        const double d = y[static_cast<std::size_t>(j)] - mj;
+        chi2 += d * d / std::max(mj, MinModelCounts);
+    }
+    return chi2;
+}
 
 LeastSquaresResult FitLeastSquares(const LeastSquaresProblem& p)
 {
@@ -211,24 +374,22 @@ LeastSquaresResult FitLeastSquares(const LeastSquaresProblem& p)
     result.peaks = p.peaks;
     result.model = p.model;
 
-    Layout layout;
+    Data data{&p, {}, 0.0, p.model.Fano};
+    Layout& layout = data.layout;
     layout.n = static_cast<int>(p.peaks.size());
-    layout.widthFree = layout.n > 0;
-    layout.freeFano = layout.widthFree && p.freeFano;
-    result.sigmaFree = layout.widthFree;
+    layout.freeNoise = layout.n > 0;
+    layout.freeFano = layout.freeNoise && p.freeFano;
+    data.fixedNoiseVariance = p.model.Sigma * p.model.Sigma;
     if (layout.n > MaxPeaks)
         return result;
     const int points = p.last - p.first + 1;
-    const int parameters = layout.count();
-    if (points <= parameters || p.first < 0 || p.last >= static_cast<int>(p.y.size())) {
+    if (points <= layout.count() || p.first < 0 || p.last >= static_cast<int>(p.y.size())) {
         result.status = LeastSquaresResult::Status::TooFewPoints;
         return result;
     }
     const auto nData = static_cast<std::size_t>(points);
-    const auto nPar = static_cast<std::size_t>(parameters);
 
-    Data data{&p, layout};
-    std::unique_ptr<gsl_vector, VectorFree> x(gsl_vector_alloc(nPar));
+    std::unique_ptr<gsl_vector, VectorFree> x(gsl_vector_alloc(std::size_t(layout.count())));
     std::unique_ptr<gsl_vector, VectorFree> weights(gsl_vector_alloc(nData));
     for (int i = 0; i < layout.n; ++i) {
         gsl_vector_set(x.get(), layout.amplitude(i),
@@ -236,58 +397,82 @@ LeastSquaresResult FitLeastSquares(const LeastSquaresProblem& p)
         gsl_vector_set(x.get(), layout.position(i), p.peaks[static_cast<std::size_t>(i)].position);
     }
     gsl_vector_set(x.get(), layout.baseline(), p.model.B);
-    if (layout.widthFree)
-        gsl_vector_set(x.get(), layout.sigma(),
+    if (layout.freeNoise)
+        gsl_vector_set(x.get(), layout.noise(),
                        startNoiseVariance(p, layout.freeFano ? p.model.Fano : 0.0));
     if (layout.freeFano)
         gsl_vector_set(x.get(), layout.fano(), p.model.Fano);
+    // The first round weighs by the counts, as the model is not yet near them.
     for (int j = p.first; j <= p.last; ++j)
         gsl_vector_set(weights.get(), static_cast<std::size_t>(j - p.first),
                        1.0 / std::max(p.y[static_cast<std::size_t>(j)], 1.0));
 
-    gsl_multifit_nlinear_fdf fdf{};
-    fdf.f = residuals;
-    fdf.df = jacobian;
-    fdf.fvv = nullptr;
-    fdf.n = nData;
-    fdf.p = nPar;
-    fdf.params = &data;
-    gsl_multifit_nlinear_parameters settings = gsl_multifit_nlinear_default_parameters();
-    // A few parameters against many points: the normal equations are small and well scaled.
-    settings.solver = gsl_multifit_nlinear_solver_cholesky;
-    std::unique_ptr<gsl_multifit_nlinear_workspace, WorkspaceFree> w(
-        gsl_multifit_nlinear_alloc(gsl_multifit_nlinear_trust, &settings, nData, nPar));
-    if (!w || gsl_multifit_nlinear_winit(x.get(), weights.get(), &fdf, w.get()) != GSL_SUCCESS)
-        return result;
+    std::unique_ptr<gsl_vector, VectorFree> start(gsl_vector_alloc(std::size_t(layout.count())));
+    gsl_vector_memcpy(start.get(), x.get());
+    std::unique_ptr<gsl_vector, VectorFree> firstWeights(gsl_vector_alloc(nData));
+    gsl_vector_memcpy(firstWeights.get(), weights.get());
 
-    constexpr double xtol = 1e-10;
-    constexpr double gtol = 1e-10;
-    bool converged = false;
-    for (int iter = 1; iter <= p.maxIterations && !converged; ++iter) {
-        result.iterations = iter;
-        const int status = gsl_multifit_nlinear_iterate(w.get());
-        if (status == GSL_ENOPROG && iter == 1)
+    std::vector<double> model;
+    auto solve = std::make_unique<WeightedSolve>(data, nData);
+    WeightedSolve::Outcome outcome =
+        maximumLikelihood(*solve, data, x.get(), weights.get(), result.iterations, model);
+    // Neither the noise variance nor the Fano factor can be below 0. Where the
+    // widths of the lines ask for less, the best model lies at that bound: it
+    // is fitted again, from the same start, with the parameter held at 0.
+    const Layout full = layout;
+    for (int pass = 0; pass < 2 && outcome == WeightedSolve::Outcome::Converged; ++pass) {
+        Layout held = layout;
+        if (layout.freeNoise && layout.freeFano && gsl_vector_get(x.get(), layout.noise()) < 0)
+            held.freeNoise = false;
+        else if (layout.freeFano && layout.freeNoise && gsl_vector_get(x.get(), layout.fano()) < 0)
+            held.freeFano = false;
+        else
             break;
-        if (status != GSL_SUCCESS && status != GSL_ENOPROG)
-            break;
-        int info = 0;
-        converged = gsl_multifit_nlinear_test(xtol, gtol, 0.0, &info, w.get()) == GSL_SUCCESS;
-        if (!converged && p.timeUp && p.timeUp())
-            break;
+        std::unique_ptr<gsl_vector, VectorFree> rest(gsl_vector_alloc(std::size_t(held.count())));
+        const auto take = [&](int from, int to) {
+            gsl_vector_set(rest.get(), std::size_t(to), gsl_vector_get(start.get(), std::size_t(from)));
+        };
+        for (int i = 0; i < held.n; ++i) {
+            take(full.amplitude(i), held.amplitude(i));
+            take(full.position(i), held.position(i));
+        }
+        take(full.baseline(), held.baseline());
+        if (held.freeNoise)
+            gsl_vector_set(rest.get(), std::size_t(held.noise()),
+                           startNoiseVariance(p, held.freeFano ? p.model.Fano : 0.0));
+        if (held.freeFano)
+            take(full.fano(), held.fano());
+        if (!held.freeNoise)
+            data.fixedNoiseVariance = 0.0;
+        if (!held.freeFano)
+            data.fixedFano = 0.0;
+        layout = held;
+        x = std::move(rest);
+        gsl_vector_memcpy(weights.get(), firstWeights.get());
+        solve = std::make_unique<WeightedSolve>(data, nData);
+        outcome = maximumLikelihood(*solve, data, x.get(), weights.get(), result.iterations, model);
     }
-    const Unpacked end = unpack(gsl_multifit_nlinear_position(w.get()), layout, p);
+    const Unpacked end = unpack(x.get(), data);
     result.peaks.assign(end.peaks().begin(), end.peaks().end());
     result.model = end.model;
-    if (!converged)
+    result.sigmaFree = layout.freeNoise;
+    result.fanoFree = layout.freeFano;
+    result.freeParameters = layout.count();
+    if (outcome != WeightedSolve::Outcome::Converged)
         return result;
 
-    const gsl_vector* f = gsl_multifit_nlinear_residual(w.get());
-    double chi2 = 0.0;
-    gsl_blas_ddot(f, f, &chi2);
-    result.chi2PerDof = chi2 / static_cast<double>(points - parameters);
+    const auto nPar = static_cast<std::size_t>(layout.count());
+    result.chi2PerDof =
+        PearsonChiSquare(p.y, model, p.first, p.last) / static_cast<double>(points - layout.count());
 
+    // At the fixed point the weights are 1/m, so the unscaled covariance is the
+    // inverse Fisher information of Poisson counts; scaled by χ²/dof it also
+    // holds for counts that scatter more (or less) than Poisson.
     std::unique_ptr<gsl_matrix, MatrixFree> covar(gsl_matrix_alloc(nPar, nPar));
-    gsl_multifit_nlinear_covar(gsl_multifit_nlinear_jac(w.get()), 1e-10, covar.get());
+    if (!solve->covariance(covar.get())) {
+        result.status = LeastSquaresResult::Status::Singular;
+        return result;
+    }
     std::vector<double> errors(nPar);
     for (std::size_t k = 0; k < nPar; ++k) {
         const double c = gsl_matrix_get(covar.get(), k, k);
@@ -302,10 +487,10 @@ LeastSquaresResult FitLeastSquares(const LeastSquaresProblem& p)
         result.positionErrors.push_back(errors[static_cast<std::size_t>(layout.position(i))]);
     }
     result.baselineError = errors[static_cast<std::size_t>(layout.baseline())];
-    if (layout.widthFree) {
+    if (layout.freeNoise) {
         // The uncertainty of the variance carried over to Sigma; near zero,
         // where that grows without bound, the square root of the variance's own.
-        const double varianceError = errors[static_cast<std::size_t>(layout.sigma())];
+        const double varianceError = errors[static_cast<std::size_t>(layout.noise())];
         const double sigma = result.model.Sigma;
         result.sigmaError = std::sqrt(varianceError);
         if (sigma > 0)

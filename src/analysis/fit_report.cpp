@@ -32,10 +32,12 @@ QString number(double value, Format f, const QLocale& locale)
 
 QString number(const FittedValue& v, Format f, const QLocale& locale)
 {
-    QString text = number(v.value, f, locale);
-    if (v.error)
-        text += QStringLiteral("±") + number(*v.error, f, locale);
-    return text;
+    if (!v.error)
+        return number(v.value, f, locale);
+    const QString measured = formatWithUncertainty(v.value, *v.error, locale);
+    if (!measured.isEmpty())
+        return measured;
+    return number(v.value, f, locale) + QStringLiteral("±") + number(*v.error, f, locale);
 }
 
 } // namespace

@@ -12,7 +12,8 @@ struct FittedPeak;
 struct FittedValue;
 
 // The texts a fit writes into its curves' comments. Values with an
-// uncertainty are written "value±error", both in the value's format.
+// uncertainty are written "value±error", the uncertainty with two significant
+// digits and the value to the same last digit.
 QString FitComment(const QString& sourceTitle, const QString& fitTitle, const FitOutcome& outcome,
                    const QLocale& locale = QLocale());
 QString GaussComment(int peakNumber, const FittedPeak& peak, const FittedValue& baseline,

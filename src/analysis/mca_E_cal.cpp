@@ -77,7 +77,8 @@ TFormE_Cal::TFormE_Cal(EnergyCalibration& calibration, Prompts& prompts, QWidget
 
 void TFormE_Cal::FormShow()
 {
-    move(QCursor::pos());
+    adjustSize();
+    move(placement ? placement(frameGeometry().size()) : QCursor::pos());
     const std::array<QString, 4> texts = calibrationFieldTexts(cal_);
     eN1->setText(texts[0]);
     eE1->setText(texts[1]);
@@ -109,7 +110,7 @@ void TFormE_Cal::btOKClick()
     if (closed_)
         return;
     const CalibrationEntry entry =
-        calibrationFromFields({eN1->text(), eE1->text(), eN2->text(), eE2->text()});
+        calibrationFromFields({eN1->text(), eE1->text(), eN2->text(), eE2->text()}, cal_);
     if (!entry.points) {
         prompts_.error(entry.message);
         return;

@@ -28,6 +28,8 @@ public:
     void setExecHook(std::function<int(TFormE_Cal&)> hook) { execHook_ = std::move(hook); }
     // Runs when the dialog has closed; the window repaints its chart.
     void setClosedHandler(std::function<void()> handler) { closedHandler_ = std::move(handler); }
+    // Where the dialog opens, given its size; without it, at the mouse cursor.
+    std::function<QPoint(QSize)> placement;
     bool closed() const { return closed_; }
 
     void FormShow();

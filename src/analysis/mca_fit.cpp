@@ -261,10 +261,16 @@ void FitEngine::writeCurves(Run& r, FitOutcome& outcome)
     }
 
     DetectorModel& m = r.model;
-    detectorModel_ = m;
-    settings_.NoiseCalibrated = true;
-    settings_.Sigma = m.Sigma;
-    settings_.Fano = m.Fano;
+    // A fit in channels knows no energy scale: its "Fano" is the Fano factor
+    // divided by keV per channel, and its model has no place beside a model in
+    // keV. The stored model, which the element preview and the next start read,
+    // stays as the last fit in energy left it.
+    if (calibration_.calAsE) {
+        detectorModel_ = m;
+        settings_.NoiseCalibrated = true;
+        settings_.Sigma = m.Sigma;
+        settings_.Fano = m.Fano;
+    }
 
     const LeastSquaresResult* lsq = r.lsq ? &*r.lsq : nullptr;
     const auto withError = [&](double value, double error) {
@@ -276,31 +282,31 @@ void FitEngine::writeCurves(Run& r, FitOutcome& outcome)
         const double mu = p.position * m.Slope + m.Offset;
         FittedPeak peak;
         peak.amplitude = withError(p.amplitude, lsq ? lsq->amplitudeErrors[i] : 0.0);
-        peak.position = withError(mu, lsq ? lsq->positionErrors[i] * m.Slope : 0.0);
-        peak.sigma = std::sqrt(noise * noise + m.Fano * PairEnergyKeV * mu);
+        peak.position = withError(mu, lsq ? lsq->positionErrors[i] * std::fabs(m.Slope) : 0.0);
+        // The width the curves are drawn with, in x-axis units.
+        peak.sigma = std::sqrt(std::max(LineVariance(m, p.position), 0.0)) * m.Slope;
         outcome.peaks.push_back(peak);
     }
-    const bool widthFitted = lsq && lsq->sigmaFree;
-    outcome.noise = widthFitted ? withError(noise, lsq->sigmaError * m.Slope)
-                                : FittedValue{noise, std::nullopt};
-    outcome.fano = widthFitted && r.freeFano ? withError(m.Fano, lsq->fanoError)
-                                             : FittedValue{m.Fano, std::nullopt};
+    outcome.noise = lsq && lsq->sigmaFree ? withError(std::fabs(noise), lsq->sigmaError * std::fabs(m.Slope))
+                                          : FittedValue{noise, std::nullopt};
+    outcome.fano = lsq && lsq->fanoFree ? withError(m.Fano, lsq->fanoError)
+                                        : FittedValue{m.Fano, std::nullopt};
     outcome.baseline = withError(m.B, lsq ? lsq->baselineError : 0.0);
 
-    int free = 2 * static_cast<int>(r.peaks.size()) + 2 + (r.freeFano ? 1 : 0);
-    if (lsq)
-        free = widthFitted ? free : 1;
+    // χ²/dof of the very curve that is drawn.
+    const int free = lsq ? lsq->freeParameters
+                         : 2 * static_cast<int>(r.peaks.size()) + 2 + (r.freeFano ? 1 : 0);
     const int dof = r.last - r.first + 1 - free;
-    if (lsq) {
-        outcome.chi2PerDof = lsq->chi2PerDof;
-    } else if (dof > 0) {
-        double chi2 = 0.0;
-        for (int j = r.first; j <= r.last; ++j) {
-            const double yj = r.y[static_cast<std::size_t>(j)];
-            const double d = yj - FitModel(j, r.peaks, m);
-            chi2 += d * d / std::max(yj, 1.0);
+    if (dof > 0) {
+        std::vector<double> drawn;
+        if (outcome.fitCurve >= 0) {
+            drawn = store_.curve(outcome.fitCurve).y;
+        } else {
+            drawn.resize(r.y.size());
+            for (std::size_t i = 0; i < drawn.size(); ++i)
+                drawn[i] = FitModel(static_cast<double>(i), r.peaks, m);
         }
-        outcome.chi2PerDof = chi2 / dof;
+        outcome.chi2PerDof = PearsonChiSquare(r.y, drawn, r.first, r.last) / dof;
     }
 
     outcome.succeeded = true;

@@ -53,8 +53,9 @@ struct FitOutcome {
     FittedValue noise; // σ_el in x-axis units
     FittedValue fano;
     FittedValue baseline;
-    // Σ (y − m)² / max(y, 1) over the interval per degree of freedom; none
-    // when the interval has no more points than free parameters.
+    // Pearson's Σ (y − m)² / m over the interval per degree of freedom, m the
+    // drawn fit curve; none when the interval has no more points than free
+    // parameters.
     std::optional<double> chi2PerDof;
     int fitCurve = -1;
 };

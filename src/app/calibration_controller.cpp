@@ -6,6 +6,7 @@
 #include "analysis/mca_E_cal.h"
 #include "analysis/representation.h"
 #include "app/mca_main.h"
+#include "app/undo_controller.h"
 #include "app/zoom_controller.h"
 #include "display/axis_limits.h"
 #include "display/chart_view.h"
@@ -29,6 +30,7 @@ void CalibrationController::sbEClick()
     }
     if (!form_.sbE->isChecked() || cal.calAsE)
         return;
+    const UndoStep step = form_.undo().step(QStringLiteral("Energy Representation"));
     form_.FormE_Cal->showModal();
     if (cal.calAsE)
         ConvertToEnergy();
@@ -45,6 +47,7 @@ void CalibrationController::sbNClick()
         return;
     }
     if (form_.sbN->isChecked() && cal.calAsE) {
+        const UndoStep step = form_.undo().step(QStringLiteral("Channel Representation"));
         cal.calAsE = false;
         ConvertToChannels();
     }

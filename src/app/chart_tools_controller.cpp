@@ -4,6 +4,7 @@
 
 #include "analysis/calibration.h"
 #include "app/mca_main.h"
+#include "app/undo_controller.h"
 #include "display/chart_rules.h"
 #include "display/chart_view.h"
 #include "spectra/curve_store.h"
@@ -235,6 +236,7 @@ void ChartToolsController::endInterval()
         form_.setStatusText(0, PerformingIterationsText);
         // The fit keeps the window busy; the text must be on screen before.
         form_.statusPanels[0]->repaint();
+        const UndoStep step = form_.undo().step(QStringLiteral("Gauss-Fit %1"));
         if (runFit)
             runFit(clicks_.peakPositions(), clicks_.intervalLow(), clicks_.intervalHigh());
         form_.setStatusText(0, {});
@@ -288,6 +290,7 @@ void ChartToolsController::applyBaseline()
 {
     form_.tmDraw.stop();
     form_.Chart1->clearOverlay();
+    const UndoStep step = form_.undo().step(QStringLiteral("Baseline Correction %1"));
     if (hasActiveCurve())
         addBaselineCorrectedCurve(form_.store(), form_.store().activeCurve,
                                   clicks_.baselinePoints());

@@ -4,6 +4,7 @@
 
 #include "analysis/detector_curve.h"
 #include "app/mca_main.h"
+#include "app/undo_controller.h"
 #include "display/averaging.h"
 #include "display/mca_Ave.h"
 #include "display/mca_math.h"
@@ -31,6 +32,7 @@ void CurveToolsController::sbMathClick()
     // into the active curve: its counts would land in the result.
     if (!form_.toolsIdle || form_.store().activeCurve < 0 || form_.measuring())
         return;
+    const UndoStep step = form_.undo().step(QStringLiteral("Spectrum Calculator %1"));
     FormMath->showModal();
 }
 
@@ -40,6 +42,7 @@ void CurveToolsController::mnAveragingClick()
     // not offered either.
     if (!form_.toolsIdle || form_.store().activeCurve < 0)
         return;
+    const UndoStep step = form_.undo().step(QStringLiteral("Averaging %1"));
     const int points = FormAve->showModal();
     CurveStore& store = form_.store();
     if (CreateAverageCurve(store, store.activeCurve, points) >= 0)
@@ -50,6 +53,7 @@ void CurveToolsController::mnDetResponseClick()
 {
     if (!form_.toolsIdle || form_.measuring())
         return;
+    const UndoStep step = form_.undo().step(QStringLiteral("Detector Curve"));
     CurveStore& store = form_.store();
     if (CreateDetectorCurve(store, form_.calibration(), prompts_) >= 0)
         store.requestRepaint();

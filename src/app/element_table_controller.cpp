@@ -3,7 +3,9 @@
 #include "app/element_table_controller.h"
 
 #include "analysis/calibration.h"
+#include "app/desktop_controller.h"
 #include "app/mca_main.h"
+#include "app/undo_controller.h"
 #include "base/prompts.h"
 #include "display/chart_view.h"
 #include "display/mca_TM.h"
@@ -69,8 +71,10 @@ void ElementTableController::sbTMClick()
 {
     if (!form_.toolsIdle)
         return;
-    if (!FormTM->isVisible())
+    if (!FormTM->isVisible()) {
         FormTM->FormShow();
+        FormTM->move(form_.desktop().besideChart(FormTM->frameGeometry().size()));
+    }
     FormTM->showNormal();
     FormTM->raise();
 }
@@ -168,6 +172,7 @@ bool ElementTableController::Chart1MouseDown(Qt::MouseButton button, QPoint pos)
         const std::vector<double> y = preview_.curve(
             model_, store.chanNum, [axis](double pixel) { return axis->pixelToCoord(pixel); });
         const QString title = FormTM->table.elementSymbol + QStringLiteral(": K");
+        const UndoStep step = form_.undo().step(QStringLiteral("Element Spectrum %1"));
         if (store.CreateNewSpectrum(QLatin1Char('E'), title)) {
             const int c = store.count() - 1;
             std::span<double> counts = store.writableCounts(c);

@@ -10,6 +10,7 @@
 #include "spectra/export_rules.h"
 
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QToolButton>
@@ -27,7 +28,10 @@ ExportController::ExportController(TForm1& form, Prompts& prompts) : form_(form)
         QFileDialog dialog(&form_, title);
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setNameFilters(filters);
-        dialog.selectNameFilter(filters.value(0));
+        if (!pictureFolder.isEmpty())
+            dialog.setDirectory(pictureFolder);
+        dialog.selectNameFilter(filters.contains(pictureFilter) ? pictureFilter
+                                                                : filters.value(0));
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
             return std::nullopt;
         return PictureChoice{dialog.selectedFiles().constFirst(),
@@ -80,9 +84,13 @@ void ExportController::mnExportPageClick()
     if (!form_.toolsIdle)
         return;
     stopMeasurement();
-    const std::optional<PictureChoice> choice = pictureDialog_(ExportDialogTitle, pictureFilters());
+    const QStringList filters = pictureFilters();
+    const std::optional<PictureChoice> choice = pictureDialog_(ExportDialogTitle, filters);
     if (!choice || choice->fileName.isEmpty())
         return;
+    pictureFolder = QFileInfo(choice->fileName).absolutePath();
+    if (choice->filterIndex >= 0 && choice->filterIndex < filters.size())
+        pictureFilter = filters[choice->filterIndex];
     const std::optional<PictureFormat> format = formatOfFilter(choice->filterIndex);
     if (!format)
         return;

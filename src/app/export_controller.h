@@ -39,6 +39,11 @@ public:
 
     void setPrintDialogHook(PrintDialogHook hook) { printDialog_ = std::move(hook); }
     void setPictureDialogHook(PictureDialogHook hook) { pictureDialog_ = std::move(hook); }
+    // Export Graph starts in the folder of the last picture, with the format
+    // chosen last (a filter of the dialog).
+    QString pictureFolder;
+    QString pictureFilter;
+
     // The printer keeps the choices of the print dialog between jobs.
     QPrinter& printer();
 

@@ -4,6 +4,7 @@
 
 #include "analysis/calibration.h"
 #include "app/mca_main.h"
+#include "app/undo_controller.h"
 #include "base/prompts.h"
 #include "display/chart_view.h"
 #include "settings/settings.h"
@@ -54,7 +55,7 @@ bool FileCommands::save(bool askName)
 
     QString path = form_.saveFileName;
     if (askName || path.isEmpty() || form_.mergedOpen) {
-        path = prompts_.saveFileName(QStringLiteral("Save as"), {}, SaveFilter);
+        path = prompts_.saveFileName(QStringLiteral("Save as"), folder, SaveFilter);
         if (path.isEmpty()) {
             form_.Chart1->repaintChart();
             return false;
@@ -74,9 +75,11 @@ bool FileCommands::save(bool askName)
     }
     form_.saveFileName = path;
     form_.setWindowTitle(WindowCaption + QFileInfo(path).fileName());
-    store.dataChanged = false;
+    store.markSaved();
     form_.mergedOpen = false;
     form_.Chart1->repaintChart();
+    if (fileUsed)
+        fileUsed(path);
     return true;
 }
 
@@ -86,21 +89,22 @@ bool FileCommands::saveBeforeDiscarding()
     return !form_.store().dataChanged || !form_.store().HasRealCurves();
 }
 
-void FileCommands::open()
+bool FileCommands::open(const QString& chosen, bool keepExisting)
 {
     if (!form_.toolsIdle)
-        return;
+        return false;
     stopMeasurement();
     CurveStore& store = form_.store();
-    if (store.dataChanged && store.HasRealCurves() &&
+    if (!keepExisting && store.dataChanged && store.HasRealCurves() &&
         prompts_.question(QStringLiteral("Do you want to save existing data?"), WarningTitle) ==
             Answer::Yes &&
         !saveBeforeDiscarding())
-        return;
-    const QString path = prompts_.openFileName(QStringLiteral("Open"), {}, OpenFilter);
+        return false;
+    const QString path =
+        chosen.isEmpty() ? prompts_.openFileName(QStringLiteral("Open"), folder, OpenFilter) : chosen;
     if (path.isEmpty())
-        return;
-    read(path, true);
+        return false;
+    return read(path, true, keepExisting);
 }
 
 bool FileCommands::openPath(const QString& path)
@@ -123,7 +127,7 @@ void FileCommands::deleteAllCurves(bool resetCounters)
     form_.setWindowTitle(ReplacedCaption);
 }
 
-bool FileCommands::read(const QString& path, bool askToKeep)
+bool FileCommands::read(const QString& path, bool askToKeep, bool keep)
 {
     CurveStore& store = form_.store();
     ReadOptions options;
@@ -135,33 +139,59 @@ bool FileCommands::read(const QString& path, bool askToKeep)
         if (result.error.kind == ReadError::Kind::CannotOpen)
             prompts_.error(result.error.detail);
         else
-            prompts_.message(result.error.detail.isEmpty()
-                                 ? CorruptedFileMessage
-                                 : CorruptedFileMessage + QLatin1Char('\r') + result.error.detail);
+            showCorrupted(result.error.detail);
         return false;
     }
     const SpectrumDocument& document = *result.document;
 
-    form_.mergedOpen = false;
+    const UndoStep step = form_.undo().step(QStringLiteral("Open ") + QFileInfo(path).fileName());
     const int existing = store.HasRealCurves() ? store.count() - store.fitCompCount : 0;
+    enum class Fate { Kept, ReplacedKeepingCounters, Replaced } fate = Fate::Kept;
     if (existing > 0) {
-        if (announcedChannels(document) != store.chanNum) {
-            deleteAllCurves(false);
-        } else if (askToKeep && prompts_.question(
-                                    QStringLiteral("Do you want to keep already existing spectra?"),
-                                    WarningTitle) == Answer::Yes) {
-            form_.mergedOpen = true;
-        } else {
-            deleteAllCurves(true);
-            form_.setStatusText(0, {});
-            form_.setStatusText(1, {});
+        if (announcedChannels(document) != store.chanNum)
+            fate = Fate::ReplacedKeepingCounters;
+        else if (!keep && (!askToKeep || prompts_.question(
+                                   QStringLiteral("Do you want to keep already existing spectra?"),
+                                   WarningTitle) != Answer::Yes))
+            fate = Fate::Replaced;
+    }
+    // Curves kept leave fewer places: a file that does not fit is a read
+    // error that changes nothing, before any curve is deleted or added.
+    if (fate == Fate::Kept) {
+        if (const QString refused = mergeRefusal(document, store); !refused.isEmpty()) {
+            showCorrupted(refused);
+            return false;
         }
+    }
+
+    form_.mergedOpen = existing > 0 && fate == Fate::Kept;
+    if (fate == Fate::ReplacedKeepingCounters) {
+        deleteAllCurves(false);
+    } else if (fate == Fate::Replaced) {
+        deleteAllCurves(true);
+        form_.setStatusText(0, {});
+        form_.setStatusText(1, {});
     }
 
     const OpenOutcome outcome = applySpectrumDocument(document, store, form_.calibration(),
                                                       form_.settings(), currentAxes());
+    if (!outcome.refused.isEmpty()) {
+        showCorrupted(outcome.refused);
+        return false;
+    }
     showOpened(path, outcome);
+    // Told once the curves are on screen, so that the note is read against them.
+    if (!document.warnings.isEmpty())
+        prompts_.message(document.warnings.join(QLatin1Char('\r')));
+    if (fileUsed)
+        fileUsed(path);
     return true;
+}
+
+void FileCommands::showCorrupted(const QString& detail)
+{
+    prompts_.message(detail.isEmpty() ? CorruptedFileMessage
+                                      : CorruptedFileMessage + QLatin1Char('\r') + detail);
 }
 
 void FileCommands::showOpened(const QString& path, const OpenOutcome& outcome)

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace quarvel {
 
 class Prompts;
@@ -21,14 +23,22 @@ public:
     // Save (askName false: the remembered name when there is one) and Save
     // as. True when the file was written.
     bool save(bool askName);
-    // Open with its questions and the open dialog.
-    void open();
+    // Open with its questions and the open dialog; a `chosen` file (from the
+    // recent list or a drop) stands for the dialog's answer. `keepExisting`
+    // adds the file to the curves without asking, as the later files of a
+    // drop. True when a file was read.
+    bool open(const QString& chosen = {}, bool keepExisting = false);
     // Opens a file named on the command line: no question, no dialog. False
     // when the file could not be read.
     bool openPath(const QString& path);
     // The Yes of a save question (New, Open, exit). True when nothing unsaved
     // is left, so that the command may go on.
     bool saveBeforeDiscarding();
+
+    // The folder the file dialogs start in, and who hears of each file read
+    // or written.
+    QString folder;
+    std::function<void(const QString& path)> fileUsed;
 
     static inline const QString NoDataMessage = QStringLiteral("There is no data to save!");
     static inline const QString SaveFilter = QStringLiteral("MCA Files (*.mca)");
@@ -38,9 +48,10 @@ public:
 private:
     void stopMeasurement();
     FileAxes currentAxes() const;
-    bool read(const QString& path, bool askToKeep);
+    bool read(const QString& path, bool askToKeep, bool keep = false);
     void deleteAllCurves(bool resetCounters);
     void showOpened(const QString& path, const OpenOutcome& outcome);
+    void showCorrupted(const QString& detail);
 
     TForm1& form_;
     Prompts& prompts_;

@@ -4,7 +4,7 @@
 
 #include "analysis/mca_E_cal.h"
 #include "app/mca_main.h"
-#include "app/recovery_controller.h"
+#include "detector/connection.h"
 #include "display/chart_view.h"
 #include "settings/mca_set.h"
 
@@ -56,8 +56,6 @@ void LongTermSeriesController::mnStopAutoClick()
 
 void LongTermSeriesController::measurementCompleted()
 {
-    if (series_.running())
-        form_.recovery().seriesMeasurementCompleted();
     switch (series_.measurementCompleted()) {
     case LongTermSeries::AfterMeasurement::Pause:
         form_.tmAuto.start(LongTermSeries::PauseTimerMs);
@@ -68,6 +66,18 @@ void LongTermSeriesController::measurementCompleted()
     case LongTermSeries::AfterMeasurement::NotRunning:
         break;
     }
+}
+
+bool LongTermSeriesController::linkLost()
+{
+    // Left running, the series would wait for a measurement that never
+    // completes, or start the next one on a detector that is not there.
+    if (!series_.running())
+        return false;
+    series_.stop();
+    form_.tmAuto.stop();
+    endSeries();
+    return true;
 }
 
 void LongTermSeriesController::endInteractiveTools()
@@ -94,6 +104,11 @@ void LongTermSeriesController::tmAutoTimer()
         form_.setStatusText(0, t.status);
         return;
     }
+    // The connection may be in the middle of a firmware update, whose waits
+    // let this timer fire: a measurement's purge and polls would take the
+    // replies the update waits for. The next tick after it tries again.
+    if (form_.connection().connecting())
+        return;
     form_.tmAuto.stop();
     endInteractiveTools();
     form_.mnStartClick();

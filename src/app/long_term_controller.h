@@ -20,6 +20,9 @@ public:
     void tmAutoTimer();
     // The update timer's end test: a measurement ran to its preset.
     void measurementCompleted();
+    // The detector cannot be reached: a running series ends. True when one
+    // did, so that the message about the link says so.
+    bool linkLost();
 
     const LongTermSeries& series() const { return series_; }
 

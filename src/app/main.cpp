@@ -44,7 +44,7 @@ int main(int argc, char* argv[])
                        "With --simulate a built-in simulated detector is attached."),
         quarvel::normalizeSimulatorArguments(arguments));
     if (outcome.exit) {
-        std::fputs(outcome.out.toLocal8Bit().constData(), stdout);
+        std::fputs(quarvel::helpWithOptionalSource(outcome.out).toLocal8Bit().constData(), stdout);
         std::fputs(outcome.err.toLocal8Bit().constData(), stderr);
         return outcome.exitCode;
     }

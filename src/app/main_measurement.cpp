@@ -4,9 +4,12 @@
 // acquisition. The counting itself is done by Acquisition.
 #include "app/mca_main.h"
 
+#include "app/glyphs.h"
 #include "app/long_term_controller.h"
 #include "app/pulse_view_controller.h"
 #include "app/recovery_controller.h"
+#include "app/undo_controller.h"
+#include "app/zoom_controller.h"
 #include "base/number_format.h"
 #include "base/prompts.h"
 #include "detector/acquisition.h"
@@ -53,6 +56,7 @@ void TForm1::sbStartClick()
 
 void TForm1::startMeasurement()
 {
+    undo_->measurementStarted();
     tmConnect.stop();
     CurveStore& store = *store_;
     int elapsed = 0;
@@ -102,7 +106,6 @@ void TForm1::stopMeasurement()
 {
     pulseView_->returnToSpectrumView();
     EndMeasurement();
-    sbStart->setIcon(startGlyphs[0]);
 }
 
 void TForm1::BeginMeasurement()
@@ -113,9 +116,14 @@ void TForm1::BeginMeasurement()
     sbSpectrum->setEnabled(true);
     sbOscilloscope->setEnabled(true);
 
-    if (!connection_->hasDevice() ||
+    // An open handle is not enough: after a failed firmware update the
+    // device stays open but is not started, and what it holds cannot be
+    // trusted to measure.
+    if (!connection_->detectorConnected() || !connection_->hasDevice() ||
         !acquisition_->Begin(connection_->driver(), connection_->deviceHandle())) {
-        prompts_.message(linkMessage(LinkError::E13));
+        const bool seriesEnded = longTerm_->linkLost();
+        prompts_.message(linkMessage(LinkError::E13) +
+                         (seriesEnded ? LongTermSeries::StoppedNote() : QString()));
         sbStart->setChecked(false);
         EndMeasurement();
         return;
@@ -137,7 +145,11 @@ void TForm1::EndMeasurement()
     if (acquisition_->running()) {
         tmUpdate.stop();
         acquisition_->End();
+        recovery_->measurementEnded();
     }
+    // However the measurement ended (its preset, F9, Settings, a lost link),
+    // the button shows the idle picture.
+    sbStart->setIcon(makeGlyph(Glyph::Start));
     tmConnect.start();
     pnInfo->hide();
 }
@@ -180,21 +192,29 @@ void TForm1::tmUpdateTimer()
     if (poll.linkLost) {
         // Ended directly: the button's handler ignores presses while a chart
         // tool waits for clicks, and a lost link must end the measurement
-        // whatever the user is doing on the chart.
+        // whatever the user is doing on the chart. The failed poll brought no
+        // data, so its span is not measured time, and the measurement did not
+        // reach its preset: the curve keeps the time its counts were taken in,
+        // and a series does not count it.
         sbStart->setChecked(false);
-        stopMeasurement();
-        recovery_->linkLost();
-        prompts_.message(linkLostMessage());
+        stopMeasurement(); // writes the recovery file before the box waits for a click
+        const bool seriesEnded = longTerm_->linkLost();
+        prompts_.message(linkLostMessage() +
+                         (seriesEnded ? LongTermSeries::StoppedNote() : QString()));
+        return;
     }
 
+    // The time first: the overload test is judged over the span of this poll.
+    const bool repaint = acq.advanceTime();
     const DetectorWarning warning = acq.warningFor(poll.tally, interval);
     if (warning == DetectorWarning::None)
         pnInfo->hide();
     else
         showWarning(Acquisition::warningText(warning));
-
-    if (acq.advanceTime())
+    if (repaint) {
+        zoom_->followCounts(store.activeCurve);
         Chart1->repaintChart();
+    }
 
     const int active = store.activeCurve;
     // propCurve alone does not say that the dialog is open: a closed dialog's
@@ -225,12 +245,14 @@ void TForm1::tmUpdateTimer()
     setStatusText(0, acq.finishPoll(name, preset, poll.tally));
 
     if (acq.presetReached(preset)) {
-        EndMeasurement();
+        // The curve is finished before the measurement ends, so that the
+        // recovery file written at its end holds the note and the duration.
         const QString note = acq.deadTimeNote();
         if (active >= 0 && active < store.count()) {
             store.setSlot(active, Comment, store.slot(active, Comment) + QLatin1Char(' ') + note);
             store.setSlot(active, TFull, QString::number(acq.elapsedSec));
         }
+        EndMeasurement();
         if (dialogOnActive) {
             FormProp->mComment->appendPlainText(note);
             FormProp->eTFull->setText(QString::number(acq.elapsedSec));

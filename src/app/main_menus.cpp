@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The menu bar of the main window: every item with its caption and shortcut.
 #include "app/mca_main.h"
+#include "app/undo_controller.h"
 
 #include <QActionGroup>
 #include <QMenuBar>
@@ -10,12 +11,18 @@ namespace quarvel {
 
 namespace {
 
-QAction* item(QMenu* menu, const char* name, const QString& caption, const QKeySequence& key = {})
+// The menu shows the first key; a second one (the function key of older
+// habits) works beside it.
+QAction* item(QMenu* menu, const char* name, const QString& caption, const QKeySequence& key = {},
+              const QKeySequence& alsoKey = {})
 {
     QAction* a = menu->addAction(caption);
     a->setObjectName(QString::fromLatin1(name));
-    if (!key.isEmpty())
-        a->setShortcut(key);
+    QList<QKeySequence> keys;
+    for (const QKeySequence& k : {key, alsoKey})
+        if (!k.isEmpty())
+            keys << k;
+    a->setShortcuts(keys);
     return a;
 }
 
@@ -26,24 +33,31 @@ void TForm1::createMenus()
     QMenuBar* bar = menuBar();
 
     QMenu* file = bar->addMenu(QStringLiteral("&File"));
-    mnNewFile = item(file, "mnNewFile", QStringLiteral("New"));
-    mnOpen = item(file, "mnOpen", QStringLiteral("Open..."), QKeySequence(Qt::Key_F3));
-    mnSaveSameName = item(file, "mnSaveSameName", QStringLiteral("Save"));
-    mnSave = item(file, "mnSave", QStringLiteral("Save as..."), QKeySequence(Qt::Key_F2));
+    mnNewFile = item(file, "mnNewFile", QStringLiteral("&New"),
+                     QKeySequence(Qt::CTRL | Qt::Key_N));
+    mnOpen = item(file, "mnOpen", QStringLiteral("&Open..."),
+                  QKeySequence(Qt::CTRL | Qt::Key_O), QKeySequence(Qt::Key_F3));
+    mnSaveSameName = item(file, "mnSaveSameName", QStringLiteral("&Save"),
+                          QKeySequence(Qt::CTRL | Qt::Key_S));
+    mnSave = item(file, "mnSave", QStringLiteral("Save &as..."),
+                  QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), QKeySequence(Qt::Key_F2));
     file->addSeparator();
-    mnPrint = item(file, "mnPrint", QStringLiteral("Print..."));
-    mnExportPage = item(file, "mnExportPage", QStringLiteral("Export Graph..."));
-    mnExportSpectrum = item(file, "mnExportSpectrum", QStringLiteral("Export Spectrum..."));
+    mnPrint = item(file, "mnPrint", QStringLiteral("&Print..."),
+                   QKeySequence(Qt::CTRL | Qt::Key_P));
+    mnExportPage = item(file, "mnExportPage", QStringLiteral("Export &Graph..."));
+    mnExportSpectrum = item(file, "mnExportSpectrum", QStringLiteral("Export Spe&ctrum..."));
     file->addSeparator();
-    mnExit = item(file, "mnExit", QStringLiteral("Exit"));
+    mnExit = item(file, "mnExit", QStringLiteral("E&xit"), QKeySequence(Qt::CTRL | Qt::Key_Q));
+
+    undo_->addEditMenu(bar);
 
     QMenu* view = bar->addMenu(QStringLiteral("&View"));
-    mnZoomFenster = item(view, "mnZoomFenster", QStringLiteral("Zoom Window  Alt-Z"));
-    mnZoomVorher = item(view, "mnZoomVorher", QStringLiteral("Zoom Previous"));
-    mnZoomAlles = item(view, "mnZoomAlles", QStringLiteral("Zoom All      Alt-A"));
+    mnZoomFenster = item(view, "mnZoomFenster", QStringLiteral("Zoom &Window  Alt-Z"));
+    mnZoomVorher = item(view, "mnZoomVorher", QStringLiteral("Zoom &Previous"));
+    mnZoomAlles = item(view, "mnZoomAlles", QStringLiteral("Zoom &All      Alt-A"));
     view->addSeparator();
-    mnSpectrum = item(view, "mnSpectrum", QStringLiteral("Show Spectrum"));
-    mnOsc = item(view, "mnOsc", QStringLiteral("Show Pulses"));
+    mnSpectrum = item(view, "mnSpectrum", QStringLiteral("Show &Spectrum"));
+    mnOsc = item(view, "mnOsc", QStringLiteral("Show P&ulses"));
     auto* viewGroup = new QActionGroup(this);
     for (QAction* a : {mnSpectrum, mnOsc}) {
         a->setCheckable(true);
@@ -52,8 +66,8 @@ void TForm1::createMenus()
     mnSpectrum->setChecked(true);
     view->addSeparator();
     mnParameterDerDarstellung = item(view, "mnParameterDerDarstellung",
-                                     QStringLiteral("Spectrum Settings"), QKeySequence(Qt::Key_F4));
-    mnShowButtons = item(view, "mnShowButtons", QStringLiteral("Show Buttons"));
+                                     QStringLiteral("Spectrum Se&ttings"), QKeySequence(Qt::Key_F4));
+    mnShowButtons = item(view, "mnShowButtons", QStringLiteral("Show &Buttons"));
     mnShowButtons->setCheckable(true);
     mnShowButtons->setChecked(true);
 
@@ -64,32 +78,32 @@ void TForm1::createMenus()
     addAction(mnSettings); // keeps F5 alive while the menu bar is hidden
 
     QMenu* measurement = bar->addMenu(QStringLiteral("&Measurement"));
-    mnStart = item(measurement, "mnStart", QStringLiteral("Start"));
-    mnStop = item(measurement, "mnStop", QStringLiteral("Stop"));
-    mnMesParam = item(measurement, "mnMesParam", QStringLiteral("Parameter"));
+    mnStart = item(measurement, "mnStart", QStringLiteral("&Start"));
+    mnStop = item(measurement, "mnStop", QStringLiteral("S&top"));
+    mnMesParam = item(measurement, "mnMesParam", QStringLiteral("&Parameter"));
     measurement->addSeparator();
-    mnStartAuto = item(measurement, "mnStartAuto", QStringLiteral("Start Long-Term"));
-    mnStopAuto = item(measurement, "mnStopAuto", QStringLiteral("Stop Long-Term"));
+    mnStartAuto = item(measurement, "mnStartAuto", QStringLiteral("Start &Long-Term"));
+    mnStopAuto = item(measurement, "mnStopAuto", QStringLiteral("Stop L&ong-Term"));
 
     QMenu* tools = bar->addMenu(QStringLiteral("&Tools"));
-    mnNToE = item(tools, "mnNToE", QStringLiteral("Energy Representation"));
-    mnEToN = item(tools, "mnEToN", QStringLiteral("Channel Representation"));
+    mnNToE = item(tools, "mnNToE", QStringLiteral("&Energy Representation"));
+    mnEToN = item(tools, "mnEToN", QStringLiteral("&Channel Representation"));
     tools->addSeparator();
-    mnMTabelle = item(tools, "mnMTabelle", QStringLiteral("Mendeleev Table"));
+    mnMTabelle = item(tools, "mnMTabelle", QStringLiteral("&Mendeleev Table"));
     tools->addSeparator();
-    mnGaussFit = item(tools, "mnGaussFit", QStringLiteral("Gauss-Fit"));
-    mnIntegral = item(tools, "mnIntegral", QStringLiteral("Integral"));
-    mnBaseline = item(tools, "mnBaseline", QStringLiteral("Baseline Correction"));
-    mnDistance = item(tools, "mnDistance", QStringLiteral("Distance"));
+    mnGaussFit = item(tools, "mnGaussFit", QStringLiteral("&Gauss-Fit"));
+    mnIntegral = item(tools, "mnIntegral", QStringLiteral("&Integral"));
+    mnBaseline = item(tools, "mnBaseline", QStringLiteral("&Baseline Correction"));
+    mnDistance = item(tools, "mnDistance", QStringLiteral("&Distance"));
     tools->addSeparator();
-    mnMath = item(tools, "mnMath", QStringLiteral("Spectrum Calculator"));
-    mnAveraging = item(tools, "mnAveraging", QStringLiteral("Averaging"));
+    mnMath = item(tools, "mnMath", QStringLiteral("Spectrum C&alculator"));
+    mnAveraging = item(tools, "mnAveraging", QStringLiteral("A&veraging"));
     tools->addSeparator();
-    mnDetResponse = item(tools, "mnDetResponse", QStringLiteral("Detector Curve"));
+    mnDetResponse = item(tools, "mnDetResponse", QStringLiteral("Detector C&urve"));
 
     QMenu* help = bar->addMenu(QStringLiteral("&Help"));
-    mnHContents = item(help, "mnHContents", QStringLiteral("Contents"));
-    mnInfo = item(help, "mnInfo", QStringLiteral("Info"));
+    mnHContents = item(help, "mnHContents", QStringLiteral("&Contents"));
+    mnInfo = item(help, "mnInfo", QStringLiteral("&Info"));
 
     const std::pair<QAction*, void (TForm1::*)()> handlers[] = {
         {mnNewFile, &TForm1::mnNewFileClick},

@@ -4,6 +4,7 @@
 // zoom and calibration controllers.
 #include "app/calibration_controller.h"
 #include "app/chart_tools_controller.h"
+#include "app/desktop_controller.h"
 #include "app/element_table_controller.h"
 #include "app/mca_main.h"
 #include "app/zoom_controller.h"
@@ -19,10 +20,16 @@ void TForm1::createZoomAndCalibration()
     FormAxis = new TFormAxis(*Chart1, prompts_, this);
     FormE_Cal = new TFormE_Cal(*calibration_, prompts_, this);
     FormE_Cal->setClosedHandler([this] { Chart1->repaintChart(); });
+    // Over the chart the dialog would hide the menu bar and the buttons.
+    FormE_Cal->placement = [this](QSize size) { return desktop_->besideChart(size); };
     zoom_ = std::make_unique<ZoomController>(*this);
     calibrationControl_ = std::make_unique<CalibrationController>(*this, *zoom_);
     connect(Chart1, &ChartView::chartMouseDown, this, &TForm1::Chart1MouseDown);
     connect(Chart1, &ChartView::axisClicked, this, &TForm1::Chart1ClickAxis);
+    connect(Chart1, &ChartView::wheelTurned, this,
+            [this](int delta, Qt::KeyboardModifiers modifiers, QPoint pos) {
+                zoom_->Chart1MouseWheel(delta, modifiers, pos);
+            });
 }
 
 ZoomHistory& TForm1::currentZoomHistory()

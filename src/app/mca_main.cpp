@@ -4,9 +4,11 @@
 
 #include "analysis/calibration.h"
 #include "analysis/mca_fit.h"
+#include "app/accessible_buttons.h"
 #include "app/calibration_controller.h"
 #include "app/chart_tools_controller.h"
 #include "app/curve_tools_controller.h"
+#include "app/desktop_controller.h"
 #include "app/element_table_controller.h"
 #include "app/export_controller.h"
 #include "app/file_commands.h"
@@ -16,6 +18,7 @@
 #include "app/pulse_view_controller.h"
 #include "app/recovery_controller.h"
 #include "app/spectrum_export_controller.h"
+#include "app/undo_controller.h"
 #include "app/zoom_controller.h"
 #include "base/clock.h"
 #include "base/data_paths.h"
@@ -33,7 +36,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QFrame>
@@ -43,7 +45,6 @@
 #include <QScreen>
 #include <QStatusBar>
 #include <QToolButton>
-#include <QUrl>
 
 namespace quarvel {
 
@@ -68,10 +69,11 @@ TForm1::TForm1(MainWindowDeps deps, QWidget* parent)
       spectrumExport_(std::make_unique<SpectrumExportController>(*this, prompts_))
 {
     setObjectName(QStringLiteral("Form1"));
-    openDocument = [](const QString& path) {
-        return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
-    };
+    // The help is shown by the program itself: a desktop without a handler
+    // for HTML would show nothing.
+    openDocument = [this](const QString& path) { return desktop_ && desktop_->showHelp(path); };
     createComponents();
+    undo_ = std::make_unique<UndoController>(*this);
     createMenus();
     wireHandlers();
     FormCreate();
@@ -80,6 +82,7 @@ TForm1::TForm1(MainWindowDeps deps, QWidget* parent)
     pulseView_ = std::make_unique<PulseViewController>(*this, clock_);
     longTerm_ = std::make_unique<LongTermSeriesController>(*this, clock_);
     recovery_ = std::make_unique<RecoveryController>(*this, prompts_);
+    desktop_ = new DesktopController(*this, prompts_);
 }
 
 void TForm1::createDialogs()
@@ -91,6 +94,7 @@ void TForm1::createDialogs()
     connect(Chart1, &ChartView::legendClicked, this,
             [this](Qt::MouseButton button, Qt::KeyboardModifiers modifiers, QPoint pos,
                    bool doubleClick) {
+                const UndoStep step = undo_->step({});
                 FormProp->Chart1ClickLegend(button, modifiers, pos, doubleClick, Chart1->legendTop,
                                             Chart1->legendItemHeight);
             });
@@ -110,6 +114,8 @@ TForm1::~TForm1()
 {
     // The widgets hold references to the core objects, which go before the
     // window's children would; take the widgets down first.
+    delete desktop_;
+    desktop_ = nullptr;
     delete FormProp;
     delete FormSet;
     delete client_;
@@ -141,8 +147,12 @@ void TForm1::createComponents()
         b->setIconSize(QSize(24, 24));
         b->setFixedSize(ButtonSize, ButtonSize);
         b->setToolTip(hint);
-        b->setAccessibleName(hint);
         b->setCheckable(checkable);
+        // Before the name: naming the button makes Qt build and keep its
+        // accessible interface.
+        if (checkable)
+            pressOnEveryAccessibleAction(b);
+        b->setAccessibleName(hint);
         b->setAutoRaise(true);
         owner->layout()->addWidget(b);
         return b;
@@ -534,6 +544,7 @@ void TForm1::mnNewFileClick()
     }
     EndMeasurement();
 
+    const UndoStep step = undo_->step(QStringLiteral("New"));
     store_->clearAll(chosenChannelCount());
     fillZoomHistoryFromAxes();
     awaitingFirstPoint = true;
@@ -615,6 +626,7 @@ void TForm1::mnParameterDerDarstellungClick()
 
 void TForm1::showPropertiesDialog()
 {
+    const UndoStep step = undo_->step({});
     FormProp->showModal();
 }
 
@@ -634,6 +646,7 @@ void TForm1::mnSettingsClick()
 
 void TForm1::showSettingsDialog(TFormSet::Page page)
 {
+    const UndoStep step = undo_->step(QStringLiteral("Settings"));
     FormSet->showOnPage(page);
 }
 
@@ -800,6 +813,8 @@ void TForm1::tmAutoTimer()
 void TForm1::tmCursorCoordTimer()
 {
     setStatusText(1, Chart1->tmCursorCoordTimer());
+    if (desktop_)
+        desktop_->follow();
 }
 
 // ---------------------------------------------------------------- shutdown
@@ -850,6 +865,7 @@ void TForm1::closeDetector()
 void TForm1::saveSession()
 {
     FormSet->SaveSettings(files_->lastSessionPath());
+    desktop_->save();
 }
 
 void TForm1::closeEvent(QCloseEvent* event)

@@ -29,6 +29,7 @@ inline const QString WindowCaption = QStringLiteral("Quarvel     ");
 class Acquisition;
 class CalibrationController;
 class CurveToolsController;
+class DesktopController;
 class ChartToolsController;
 class ChartView;
 class Clock;
@@ -48,6 +49,7 @@ class SettingsStore;
 class TFormAxis;
 class TFormE_Cal;
 class TFormProp;
+class UndoController;
 class ZoomController;
 struct EnergyCalibration;
 struct Settings;
@@ -188,6 +190,7 @@ public:
     PulseViewController& pulseView() { return *pulseView_; }
     LongTermSeriesController& longTerm() { return *longTerm_; }
     RecoveryController& recovery() { return *recovery_; }
+    DesktopController& desktop() { return *desktop_; }
     QString lastAxisDialogCaption;
     // The channel count New gives the table.
     int chosenChannelCount() const;
@@ -195,6 +198,7 @@ public:
     void saveSession();
     QString saveFileName; // the file Save writes to; empty until one is chosen
     FileCommands& fileCommands() { return *fileCommands_; }
+    UndoController& undo() { return *undo_; }
     ExportController& exportControl() { return *export_; }
 
     // The text of the about box.
@@ -284,6 +288,7 @@ protected:
 
 private:
     friend class FileCommands;
+    friend class UndoController;
     void createComponents();
     void createDialogs();
     void createZoomAndCalibration();
@@ -326,6 +331,8 @@ private:
     std::unique_ptr<PulseViewController> pulseView_;
     std::unique_ptr<LongTermSeriesController> longTerm_;
     std::unique_ptr<RecoveryController> recovery_;
+    std::unique_ptr<UndoController> undo_;
+    DesktopController* desktop_ = nullptr; // a child of the window
     QWidget* client_ = nullptr;
     QColor infoColor_ = Qt::yellow;
 };

@@ -37,12 +37,17 @@ void QtPrompts::error(const QString& text, const QString& title)
     QMessageBox::critical(parent_, titleOr(title), shown(text));
 }
 
-Answer QtPrompts::question(const QString& text, const QString& title, QuestionButtons buttons)
+Answer QtPrompts::question(const QString& text, const QString& title, QuestionButtons buttons,
+                           Answer defaultButton)
 {
     QMessageBox::StandardButtons set = QMessageBox::Yes | QMessageBox::No;
     if (buttons == QuestionButtons::YesNoCancel)
         set |= QMessageBox::Cancel;
-    const auto r = QMessageBox::question(parent_, titleOr(title), shown(text), set);
+    const QMessageBox::StandardButton preset = defaultButton == Answer::No       ? QMessageBox::No
+                                               : defaultButton == Answer::Cancel ? QMessageBox::Cancel
+                                                                                 : QMessageBox::Yes;
+    const auto r = QMessageBox::question(parent_, titleOr(title), shown(text), set,
+                                         set.testFlag(preset) ? preset : QMessageBox::Yes);
     switch (r) {
     case QMessageBox::Yes:
         return Answer::Yes;

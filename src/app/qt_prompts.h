@@ -17,7 +17,8 @@ public:
     void message(const QString& text, const QString& title = {}) override;
     void error(const QString& text, const QString& title = {}) override;
     Answer question(const QString& text, const QString& title,
-                    QuestionButtons buttons = QuestionButtons::YesNo) override;
+                    QuestionButtons buttons = QuestionButtons::YesNo,
+                    Answer defaultButton = Answer::Yes) override;
     QString openFileName(const QString& title, const QString& directory,
                          const QString& filter) override;
     QString saveFileName(const QString& title, const QString& directory,

@@ -11,6 +11,8 @@
 #include "spectra/spectrum_open.h"
 
 #include <QFileInfo>
+#include <QLabel>
+#include <QStatusBar>
 
 namespace quarvel {
 
@@ -25,9 +27,20 @@ bool RecoveryController::FormShow()
 {
     // The lock first: a file found without it belongs to a program that is
     // still measuring into it.
-    if (active() || !store_.acquire())
+    if (active())
         return false;
-    writer_ = std::make_unique<RecoveryWriter>(store_);
+    if (!store_.acquire()) {
+        showNote(RecoveryNotOwnedNote);
+        return false;
+    }
+    writer_ = std::make_unique<RecoveryWriter>(store_, [this] {
+        QMetaObject::invokeMethod(&newsContext_, [this] { showWriteOutcome(); },
+                                  Qt::QueuedConnection);
+    });
+    heartbeat_.setInterval(RecoveryStore::HeartbeatSec * 1000);
+    QObject::connect(&heartbeat_, &QTimer::timeout, &newsContext_,
+                     [this] { store_.refreshLock(); });
+    heartbeat_.start();
     if (!store_.hasFile())
         return false;
 
@@ -72,16 +85,35 @@ void RecoveryController::afterPoll(int elapsedSec)
         writeNow();
 }
 
-void RecoveryController::linkLost()
+void RecoveryController::measurementEnded()
 {
     if (active())
         writeNow();
 }
 
-void RecoveryController::seriesMeasurementCompleted()
+void RecoveryController::showWriteOutcome()
 {
-    if (active())
-        writeNow();
+    if (!writer_)
+        return;
+    if (const std::optional<QString> outcome = writer_->takeResult())
+        if (const std::optional<QString> note = health_.written(*outcome))
+            showNote(*note);
+}
+
+void RecoveryController::showNote(const QString& text)
+{
+    if (!note_) {
+        note_ = new QLabel(&form_);
+        note_->setObjectName(QStringLiteral("lbRecovery"));
+        form_.statusBar()->addPermanentWidget(note_);
+    }
+    note_->setText(text);
+    note_->setToolTip(text);
+}
+
+QString RecoveryController::noteText() const
+{
+    return note_ ? note_->text() : QString();
 }
 
 void RecoveryController::writeNow()

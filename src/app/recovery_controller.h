@@ -4,7 +4,12 @@
 
 #include "spectra/recovery_store.h"
 
+#include <QObject>
+#include <QTimer>
+
 #include <memory>
+
+class QLabel;
 
 namespace quarvel {
 
@@ -26,10 +31,9 @@ public:
     void measurementStarted(int elapsedSec);
     // After every poll of the spectrum view.
     void afterPoll(int elapsedSec);
-    // Before the user is told: the message box waits for a click.
-    void linkLost();
-    // A measurement of a long-term series ran to its preset.
-    void seriesMeasurementCompleted();
+    // A measurement ended, by its preset or stopped: its finished state
+    // (measured time, dead-time note, duration) goes to the file.
+    void measurementEnded();
     // The program ends normally: the file goes once the last write is done.
     void normalEnd();
 
@@ -37,15 +41,28 @@ public:
     const RecoveryStore& store() const { return store_; }
     // Returns once every write handed to the worker is on disk.
     void waitForWrites();
+    // The note in the status bar: a failed write, writing again, or a second
+    // program that runs without recovery. Empty when there is nothing to say.
+    QString noteText() const;
+    // Shows the outcome of the newest write; runs on the window's thread
+    // after each write.
+    void showWriteOutcome();
 
 private:
     void writeNow();
     void restore(const QString& path);
+    void showNote(const QString& text);
 
     TForm1& form_;
     Prompts& prompts_;
     RecoveryStore store_;
     RecoverySchedule schedule_;
+    RecoveryHealth health_;
+    QLabel* note_ = nullptr;
+    QTimer heartbeat_;
+    // Receives the writer's news on the window's thread; goes after the writer,
+    // so that no news arrives for a controller that is gone.
+    QObject newsContext_;
     std::unique_ptr<RecoveryWriter> writer_;
 };
 

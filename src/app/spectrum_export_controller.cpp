@@ -8,6 +8,8 @@
 #include "spectra/curve_store.h"
 #include "spectra/spectrum_export.h"
 
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QToolButton>
 
 namespace quarvel {
@@ -15,6 +17,18 @@ namespace quarvel {
 SpectrumExportController::SpectrumExportController(TForm1& form, Prompts& prompts)
     : form_(form), prompts_(prompts)
 {
+    saveDialog_ = [this](const QString& title,
+                         const QStringList& filters) -> std::optional<SaveChoice> {
+        QFileDialog dialog(&form_, title);
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setOption(QFileDialog::DontConfirmOverwrite);
+        dialog.setNameFilters(filters);
+        dialog.selectNameFilter(filters.value(0));
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return std::nullopt;
+        return SaveChoice{dialog.selectedFiles().constFirst(),
+                          static_cast<int>(filters.indexOf(dialog.selectedNameFilter()))};
+    };
 }
 
 void SpectrumExportController::mnExportSpectrumClick()
@@ -32,13 +46,18 @@ void SpectrumExportController::mnExportSpectrumClick()
         prompts_.message(FileCommands::NoDataMessage);
         return;
     }
-    const QString chosen =
-        prompts_.saveFileName(ExportSpectrumTitle, {}, exportFilters().join(QStringLiteral(";;")));
-    if (chosen.isEmpty())
+    const std::optional<SaveChoice> chosen = saveDialog_(ExportSpectrumTitle, exportFilters());
+    if (!chosen || chosen->fileName.isEmpty())
         return;
-    const QString path = exportFileName(chosen);
+    const std::optional<ExportFormat> format = exportFormatOfFilter(chosen->filter);
+    if (!format)
+        return;
+    const QString path = spectrumFileName(chosen->fileName, *format);
+    if (QFileInfo::exists(path) &&
+        prompts_.question(replaceFileQuestion(path), WarningTitle) != Answer::Yes)
+        return;
     QByteArray bytes;
-    if (exportFormatOf(path) == ExportFormat::Csv) {
+    if (*format == ExportFormat::Csv) {
         bytes = spectrumCsv(store, form_.calibration());
     } else {
         int curve = curveForExport(store);

@@ -2,22 +2,43 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
 namespace quarvel {
 
 class Prompts;
 class TForm1;
 
 // File/Export Spectrum...: the curves as IAEA SPE (one curve, chosen when
-// there are several) or CSV, for other programs.
+// there are several) or CSV, for other programs. The save dialog is a hook so
+// that tests choose a name and a file type without a real dialog.
 class SpectrumExportController {
 public:
+    // The dialog's answer: the name as typed and the 0-based file type entry.
+    struct SaveChoice {
+        QString fileName;
+        int filter = 0;
+    };
+    // The dialog asks nothing about an existing file: the name it returns
+    // gets the extension of the chosen type first, and the question is asked
+    // about that name.
+    using SaveDialogHook =
+        std::function<std::optional<SaveChoice>(const QString& title, const QStringList& filters)>;
+
     SpectrumExportController(TForm1& form, Prompts& prompts);
 
     void mnExportSpectrumClick();
 
+    void setSaveDialogHook(SaveDialogHook hook) { saveDialog_ = std::move(hook); }
+
 private:
     TForm1& form_;
     Prompts& prompts_;
+    SaveDialogHook saveDialog_;
 };
 
 } // namespace quarvel

@@ -6,9 +6,12 @@
 #include "display/axis_limits.h"
 #include "display/chart_view.h"
 #include "display/mca_axis.h"
+#include "display/view_rules.h"
+#include "spectra/curve_store.h"
 
 #include <QToolButton>
 
+#include <algorithm>
 #include <optional>
 
 namespace quarvel {
@@ -82,7 +85,10 @@ void ZoomController::sbZoomClick()
     form_.toolsIdle = true;
     if (!form_.awaitingFirstPoint) {
         form_.awaitingFirstPoint = true;
+        // A cancelled zoom window leaves the axes as they were, set or not.
+        const bool set = countsAxisSetByUser_;
         sbZPrevClick();
+        countsAxisSetByUser_ = set;
     }
     form_.setStatusText(0, {});
 }
@@ -99,6 +105,7 @@ void ZoomController::sbZPrevClick()
         return;
     currentHistory().PopZoomHistory();
     ApplyZoomSlot0();
+    countsAxisSetByUser_ = true;
 }
 
 void ZoomController::sbZAllClick()
@@ -124,6 +131,7 @@ void ZoomController::sbZAllClick()
     c.yAxis->setRange(y);
     RecordAxesInSlot0();
     c.repaintChart();
+    countsAxisSetByUser_ = false;
 }
 
 bool ZoomController::Chart1MouseDown(Qt::MouseButton, QPoint pos)
@@ -151,6 +159,8 @@ bool ZoomController::Chart1MouseDown(Qt::MouseButton, QPoint pos)
     // click before the rubber band moved) would show nothing: the view stays.
     if (!zoomWindowRange(history[0]))
         history.PopZoomHistory();
+    else
+        countsAxisSetByUser_ = true;
     ApplyZoomSlot0();
     return true;
 }
@@ -185,6 +195,53 @@ void ZoomController::openAxisDialog(bool bottom, bool recordAfter)
     form_.Chart1->repaintChart();
     if (recordAfter)
         RecordAxesInSlot0();
+    if (!bottom)
+        countsAxisSetByUser_ = true;
+}
+
+void ZoomController::Chart1MouseWheel(int delta, Qt::KeyboardModifiers modifiers, QPoint pos)
+{
+    // A wheel turn in the middle of a two-click tool would shift the points
+    // already clicked; the tool's own keys and buttons come first.
+    if (!form_.toolsIdle || delta == 0)
+        return;
+    modifiers &= ~Qt::KeypadModifier;
+    if (modifiers != Qt::NoModifier && modifiers != Qt::ControlModifier)
+        return;
+    const bool counts = modifiers == Qt::ControlModifier;
+    ChartView& c = *form_.Chart1;
+    QCPAxis* axis = counts ? c.yAxis : c.xAxis;
+    const double anchor = axis->pixelToCoord(counts ? pos.y() : pos.x());
+    const auto range = wheelZoomedRange(axis->range().lower, axis->range().upper, anchor, delta,
+                                        counts && c.leftLogarithmic());
+    if (!range)
+        return;
+    currentHistory().PushZoomHistory();
+    const ChartAxis which = counts ? ChartAxis::Left : ChartAxis::Bottom;
+    c.setAxisAutomatic(which, false);
+    axis->setRange(range->first, range->second);
+    RecordAxesInSlot0();
+    c.repaintChart();
+    if (counts)
+        countsAxisSetByUser_ = true;
+}
+
+void ZoomController::followCounts(int curve)
+{
+    const CurveStore& store = form_.store();
+    if (countsAxisSetByUser_ || !form_.spectrumView || curve < 0 || curve >= store.count())
+        return;
+    const std::vector<double>& y = store.curve(curve).y;
+    if (y.empty())
+        return;
+    ChartView& c = *form_.Chart1;
+    const double top = c.axisMaximum(ChartAxis::Left);
+    const double grown = grownCountsMaximum(top, *std::max_element(y.begin(), y.end()));
+    if (grown > top) {
+        c.setAxisMaximum(ChartAxis::Left, grown);
+        // Slot 0 is the view as it is now: a later zoom steps back to the grown axis.
+        currentHistory()[0].yMax = grown;
+    }
 }
 
 } // namespace quarvel

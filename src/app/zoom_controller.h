@@ -34,11 +34,19 @@ public:
     void Chart1ClickAxis(ChartAxis axis, Qt::MouseButton button);
     // Opens the axis dialog; `recordAfter` stores the range it left in slot 0.
     void openAxisDialog(bool bottom, bool recordAfter);
+    // The wheel zooms the energy axis around the pointer, with Ctrl the counts
+    // axis; each turn is a step of the history.
+    void Chart1MouseWheel(int delta, Qt::KeyboardModifiers modifiers, QPoint pos);
+    // While measuring: the counts axis grows to keep the highest count of the
+    // running curve in sight, until the user sets that axis himself.
+    void followCounts(int curve);
+    bool countsAxisSetByUser() const { return countsAxisSetByUser_; }
 
 private:
     void drawRubberBand(ChartFigures& figures, QPoint mouse);
 
     TForm1& form_;
+    bool countsAxisSetByUser_ = false;
 };
 
 } // namespace quarvel

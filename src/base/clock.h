@@ -23,6 +23,27 @@ public:
 
     // Milliseconds from `start` to now, correct across one wrap of the tick.
     std::uint32_t since(std::uint32_t start) const { return tickCount() - start; }
+
+    // Milliseconds on a count that never wraps, for spans that may outlast the
+    // tick's 49.7 days: a long-term series runs for months. Only differences
+    // mean anything. This fallback extends the tick and is right as long as
+    // it is asked at least once per wrap; clocks that know better say so.
+    virtual std::int64_t monotonicMs() const
+    {
+        const std::uint32_t tick = tickCount();
+        if (!extendedStarted_) {
+            extendedStarted_ = true;
+            lastTick_ = tick;
+        }
+        extendedMs_ += tick - lastTick_;
+        lastTick_ = tick;
+        return extendedMs_;
+    }
+
+private:
+    mutable bool extendedStarted_ = false;
+    mutable std::uint32_t lastTick_ = 0;
+    mutable std::int64_t extendedMs_ = 0;
 };
 
 class SystemClock final : public Clock {
@@ -33,6 +54,7 @@ public:
     std::uint32_t tickCount() const override;
     QDateTime now() const override;
     void wait(std::uint32_t ms) override;
+    std::int64_t monotonicMs() const override { return timer_.elapsed() * speed_; }
 
     // Called repeatedly during a wait, so that a window can keep painting.
     void setIdleHook(std::function<void()> hook) { idleHook_ = std::move(hook); }
@@ -55,6 +77,7 @@ public:
     std::uint32_t tickCount() const override { return tick_; }
     QDateTime now() const override { return start_.addMSecs(elapsed_); }
     void wait(std::uint32_t ms) override { advance(ms); }
+    std::int64_t monotonicMs() const override { return elapsed_; }
 
     void advance(std::uint32_t ms)
     {

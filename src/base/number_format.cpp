@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "base/number_format.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -79,11 +80,33 @@ QString formatFixed(double value, int decimals, int significant, const QLocale& 
     return text;
 }
 
+QString formatWithUncertainty(double value, double error, const QLocale& locale)
+{
+    if (!(error > 0) || !std::isfinite(error) || !std::isfinite(value))
+        return {};
+    const double rounded = roundToSignificant(error, 2);
+    const int exponent = static_cast<int>(std::floor(std::log10(rounded)));
+    const int decimals = std::min(1 - exponent, 18);
+    // Significant digits enough for the value's integer part and the decimals.
+    const auto digitsFor = [](double v, int places) {
+        const int whole = v == 0.0 ? 1 : std::max(1, static_cast<int>(std::floor(std::log10(std::fabs(v)))) + 1);
+        return std::clamp(whole + places, 1, 18);
+    };
+    if (decimals >= 0)
+        return formatFixed(value, decimals, digitsFor(value, decimals), locale) +
+               QStringLiteral("±") + formatFixed(rounded, decimals, 2, locale);
+    // An uncertainty of 100 or more: both end at its second digit.
+    const double unit = std::pow(10.0, -decimals);
+    const double v = std::round(value / unit) * unit;
+    return formatFixed(v, 0, digitsFor(v, 0), locale) + QStringLiteral("±") +
+           formatFixed(rounded, 0, digitsFor(rounded, 0), locale);
+}
+
 std::optional<double> parseDecimal(const QString& text, const QLocale& locale)
 {
     bool ok = false;
     const double value = locale.toDouble(text.trimmed(), &ok);
-    if (!ok)
+    if (!ok || !std::isfinite(value))
         return std::nullopt;
     return value;
 }

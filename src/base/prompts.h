@@ -25,8 +25,11 @@ public:
     virtual void message(const QString& text, const QString& title = {}) = 0;
     // The standard error box of a failed conversion or operation.
     virtual void error(const QString& text, const QString& title = {}) = 0;
+    // `defaultButton` is what Enter answers; a question whose Yes deletes data
+    // makes No the default, so that a hasty Enter keeps the data.
     virtual Answer question(const QString& text, const QString& title,
-                            QuestionButtons buttons = QuestionButtons::YesNo) = 0;
+                            QuestionButtons buttons = QuestionButtons::YesNo,
+                            Answer defaultButton = Answer::Yes) = 0;
     // Empty result: the user cancelled.
     virtual QString openFileName(const QString& title, const QString& directory,
                                  const QString& filter) = 0;

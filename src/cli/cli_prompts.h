@@ -16,7 +16,7 @@ public:
 
     void message(const QString& text, const QString& title = {}) override { show(title, text); }
     void error(const QString& text, const QString& title = {}) override { show(title, text); }
-    Answer question(const QString& text, const QString& title, QuestionButtons) override
+    Answer question(const QString& text, const QString& title, QuestionButtons, Answer) override
     {
         show(title, text);
         err_ << "(answered No)\n";

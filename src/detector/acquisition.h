@@ -51,7 +51,8 @@ public:
     Poll readAndSort(FtdiInterface& driver, FtHandle handle, bool correctResponse);
 
     // The warning a poll's records call for; low voltage wins over overload,
-    // overload over silence. `intervalMs` is the poll timer's interval.
+    // overload over silence. `intervalMs` is the poll timer's interval. Call
+    // it after advanceTime: a poll is judged over the span it covered.
     DetectorWarning warningFor(const SortTally& tally, int intervalMs) const;
     static QString warningText(DetectorWarning w);
 

@@ -92,22 +92,32 @@ void ChipQueueDriver::readLoop(Open& o)
                 if (o.stop)
                     return;
             }
-            got = o.chip->readAvailable(chunk, o.readSize);
-            const std::lock_guard guard(o.queueLock);
-            if (got < 0) {
-                o.gone = true;
+            got = readIntoQueue(o, chunk);
+            if (got < 0)
                 return;
-            }
-            // Beyond the capacity the newest bytes are lost, as with a full
-            // driver buffer; the program still gets the older ones in order.
-            const qsizetype room = QueueCapacity - (o.queue.size() - o.head);
-            o.queue.append(chunk, std::clamp<qsizetype>(room, 0, got));
         }
         if (got == 0) {
             std::unique_lock guard(o.queueLock);
             o.wake.wait_for(guard, std::chrono::milliseconds(IdleWaitMs), [&o] { return o.stop; });
         }
     }
+}
+
+// One read from the chip into the queue; the caller holds the chip's lock.
+// -1 when the chip is gone.
+int ChipQueueDriver::readIntoQueue(Open& o, char* chunk)
+{
+    const int got = o.chip->readAvailable(chunk, o.readSize);
+    const std::lock_guard guard(o.queueLock);
+    if (got < 0) {
+        o.gone = true;
+        return -1;
+    }
+    // Beyond the capacity the newest bytes are lost, as with a full driver
+    // buffer; the program still gets the older ones in order.
+    const qsizetype room = QueueCapacity - (o.queue.size() - o.head);
+    o.queue.append(chunk, std::clamp<qsizetype>(room, 0, got));
+    return got;
 }
 
 void ChipQueueDriver::shut(Open& o)
@@ -184,8 +194,14 @@ FtStatus ChipQueueDriver::write(FtHandle handle, const char* data, std::uint32_t
     if (isGone(*o))
         return FtIoError;
     const std::lock_guard chipGuard(o->chipLock);
-    if (!o->chip->write(data, size))
+    if (!o->chip->write(data, size)) {
+        // A failed write is often the first sign of an unplug: learn it now,
+        // so that the caller's next queue status says so, rather than at the
+        // reader's next pass.
+        char chunk[MaxReadSize];
+        readIntoQueue(*o, chunk);
         return FtIoError;
+    }
     written = size;
     return FtOk;
 }

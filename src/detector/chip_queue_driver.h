@@ -109,6 +109,7 @@ private:
     };
     Open* find(FtHandle handle);
     static void readLoop(Open& o);
+    static int readIntoQueue(Open& o, char* chunk);
     // Stops and joins the reader, then releases the chip.
     static void shut(Open& o);
     static bool isGone(Open& o);

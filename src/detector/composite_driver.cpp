@@ -121,6 +121,12 @@ FtStatus CompositeDriver::read(FtHandle handle, char* buffer, std::uint32_t size
     return o ? o->backend->read(o->handle, buffer, size, bytesRead) : FtInvalidHandle;
 }
 
+bool CompositeDriver::simulated(FtHandle handle) const
+{
+    const Opened* o = find(handle);
+    return o && o->backend->simulated(o->handle);
+}
+
 FtStatus CompositeDriver::close(FtHandle handle)
 {
     const auto it = handles_.find(handle);

@@ -32,6 +32,7 @@ public:
     FtStatus read(FtHandle handle, char* buffer, std::uint32_t size,
                   std::uint32_t& bytesRead) override;
     FtStatus close(FtHandle handle) override;
+    bool simulated(FtHandle handle) const override;
 
     int openHandleCount() const { return static_cast<int>(handles_.size()); }
 

@@ -6,7 +6,6 @@
 #include "base/prompts.h"
 #include "detector/link_messages.h"
 #include "detector/protocol.h"
-#include "detector/simulator_driver.h"
 
 namespace quarvel {
 
@@ -141,17 +140,20 @@ bool DetectorConnection::connectDevice(const QByteArray& description)
         const QString text = firmwareVersion_ < CarriedFirmwareVersion ? olderFirmwareQuestion()
                                                                        : newerFirmwareQuestion();
         if (prompts_.question(text, InfoTitle) == Answer::Yes) {
-            switch (offerFirmwareUpdate(description)) {
+            switch (const FirmwareUpdateOutcome outcome = offerFirmwareUpdate()) {
             case FirmwareUpdateOutcome::Written:
                 firmwareVersion_ = CarriedFirmwareVersion;
                 versionKnown_ = true;
                 break;
             case FirmwareUpdateOutcome::Failed:
+            case FirmwareUpdateOutcome::Lost:
                 // Whatever the detector now holds cannot be trusted to run:
                 // it is not started, and the next tick asks again.
                 firmwareVersion_ = 0;
                 versionKnown_ = false;
-                prompts_.message(updateFailedMessage(), InfoTitle);
+                prompts_.message(outcome == FirmwareUpdateOutcome::Lost ? updateLostMessage()
+                                                                        : updateFailedMessage(),
+                                 InfoTitle);
                 return false;
             case FirmwareUpdateOutcome::Cancelled:
                 break;
@@ -167,20 +169,34 @@ bool DetectorConnection::connectDevice(const QByteArray& description)
     return true;
 }
 
-QString DetectorConnection::updateFailedMessage()
+namespace {
+
+QString updateAgainNote()
 {
-    return QStringLiteral("The firmware update failed!\r"
-                          "The detector needs a new firmware update before it can measure.\r"
+    return QStringLiteral("\rThe detector needs a new firmware update before it can measure.\r"
                           "Quarvel offers the update again when it connects to the detector.");
 }
 
-FirmwareUpdateOutcome DetectorConnection::offerFirmwareUpdate(const QByteArray& description)
+} // namespace
+
+QString DetectorConnection::updateFailedMessage()
+{
+    return QStringLiteral("The firmware update failed!") + updateAgainNote();
+}
+
+QString DetectorConnection::updateLostMessage()
+{
+    return QStringLiteral("The firmware update failed: the connection to the detector was lost!") +
+           updateAgainNote();
+}
+
+FirmwareUpdateOutcome DetectorConnection::offerFirmwareUpdate()
 {
     if (!firmwareUpdateDialog_)
         return FirmwareUpdateOutcome::Cancelled;
     // The program carries no firmware of its own. The simulated detector takes
     // the test image; a real one gets only the firmware file installed for it.
-    if (description == SimulatorDriver::Description)
+    if (driver_.simulated(deviceHandle_))
         return firmwareUpdateDialog_(deviceHandle_, TestFirmwareImage());
     if (!firmwareFolders_)
         firmwareFolders_ = DefaultFirmwareFolders();

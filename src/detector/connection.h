@@ -62,6 +62,13 @@ public:
     void setFirmwareFolders(QStringList folders) { firmwareFolders_ = std::move(folders); }
 
     static QString updateFailedMessage();
+    // The update ended because the detector went away in its middle.
+    static QString updateLostMessage();
+
+    // True while a tick of the connection timer runs. Its questions, the update
+    // dialog and the update itself wait inside the tick while other timers
+    // fire; the link is the connection's alone until the tick is over.
+    bool connecting() const { return ticking_; }
 
     // Shutdown: ResetDetector while connected ("Error 12" when the write fails)
     // and close the device. detectorConnected stays as it was; the link watch
@@ -76,7 +83,7 @@ private:
     void discover();
     void watchLink();
     bool connectDevice(const QByteArray& description);
-    FirmwareUpdateOutcome offerFirmwareUpdate(const QByteArray& description);
+    FirmwareUpdateOutcome offerFirmwareUpdate();
     void setConnected(bool connected);
 
     FtdiInterface& driver_;

@@ -112,6 +112,31 @@ FirmwareFileResult FirmwareImageFromIntelHex(QByteArrayView text)
                             .arg(hexAddress(FirmwareConfigAddresses[c]))};
     }
 
+    // The controller's instruction and configuration words have 24 bits; the
+    // HEX file pads each to four bytes with a zero. Any other fourth byte
+    // means a file made for another kind of chip.
+    const auto fourthByteProblem = [&](int at, std::uint32_t programAddress) {
+        if (bytes[at + 3] == 0)
+            return QString();
+        return QStringLiteral("The word at program address %1 has a fourth byte other than 0: "
+                              "the file is for another kind of chip.")
+            .arg(hexAddress(programAddress));
+    };
+    for (int p = 0; p < FirmwarePageCount; ++p) {
+        for (int k = 0; k < PageWords; ++k) {
+            const QString wrong = fourthByteProblem(p * PageHexBytes + k * WordHexBytes,
+                                                    FirmwarePageAddresses[p] + 2u * k);
+            if (!wrong.isEmpty())
+                return {std::nullopt, wrong};
+        }
+    }
+    for (int c = 0; c < FirmwareConfigCount; ++c) {
+        const QString wrong = fourthByteProblem(FirmwarePageCount * PageHexBytes + c * WordHexBytes,
+                                                FirmwareConfigAddresses[c]);
+        if (!wrong.isEmpty())
+            return {std::nullopt, wrong};
+    }
+
     FirmwareImage image;
     for (int p = 0; p < FirmwarePageCount; ++p) {
         image.pages[p].address = FirmwarePageAddresses[p];

@@ -102,6 +102,8 @@ FirmwareUpdateOutcome TFormFlash::showModal(FtHandle handle, const FirmwareImage
     image_ = nullptr;
     if (!ran_)
         return FirmwareUpdateOutcome::Cancelled;
+    if (report_.deviceLost)
+        return FirmwareUpdateOutcome::Lost;
     return report_.complete() ? FirmwareUpdateOutcome::Written : FirmwareUpdateOutcome::Failed;
 }
 

@@ -71,6 +71,10 @@ public:
     virtual FtStatus read(FtHandle handle, char* buffer, std::uint32_t size,
                           std::uint32_t& bytesRead) = 0;
     virtual FtStatus close(FtHandle handle) = 0;
+    // True when the handle is the simulated detector's. Only the simulated
+    // detector may take the made-up test firmware; a real chip can report
+    // any product string, so the description does not tell.
+    virtual bool simulated(FtHandle handle) const { return (void)handle, false; }
 };
 
 } // namespace quarvel

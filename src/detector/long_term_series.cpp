@@ -39,7 +39,7 @@ void LongTermSeries::start(int periodSec, int count)
     periodSec_ = periodSec;
     count_ = count;
     running_ = true;
-    startTick_ = clock_.tickCount();
+    startMs_ = clock_.monotonicMs();
     done_ = 0;
 }
 
@@ -56,11 +56,11 @@ LongTermSeries::AfterMeasurement LongTermSeries::measurementCompleted()
 
 LongTermSeries::PauseTick LongTermSeries::tick() const
 {
-    // Measured from the start of the series rather than compared with an
-    // absolute tick, so that a wrap of the tick count during the series
-    // does not start the next measurement early or hold it back.
+    // Measured from the start of the series on a count that never wraps: the
+    // 32-bit tick wraps after 49.7 days, which a series of daily measurements
+    // outlasts, and then the next start would never come.
     const std::int64_t dueMs = std::int64_t(done_) * periodSec_ * 1000;
-    const std::int64_t elapsedMs = clock_.since(startTick_);
+    const std::int64_t elapsedMs = clock_.monotonicMs() - startMs_;
     PauseTick t;
     if (elapsedMs >= dueMs) {
         t.startNext = true;

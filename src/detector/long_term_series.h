@@ -32,6 +32,12 @@ public:
     };
     static Fields ReadFields(const QString& periodText, const QString& countText);
 
+    // Added to the message that tells of a lost link when it ends a series.
+    static QString StoppedNote()
+    {
+        return QStringLiteral("\rAutomatic long-term measurement stopped.");
+    }
+
     explicit LongTermSeries(Clock& clock);
 
     void start(int periodSec, int count);
@@ -60,7 +66,7 @@ private:
     int done_ = 0;
     int periodSec_ = DefaultPeriodSec;
     int count_ = DefaultCount;
-    std::uint32_t startTick_ = 0;
+    std::int64_t startMs_ = 0; // on the clock's count that never wraps
 };
 
 } // namespace quarvel

@@ -17,6 +17,7 @@ enum class FirmwareUpdateOutcome {
     Cancelled, // nothing was sent
     Written,   // every command was accepted
     Failed,    // the detector's program memory may be erased or half written
+    Lost,      // the detector went away in the middle; nothing more was sent
 };
 
 // Steps of the progress bar: the erase, each page, each configuration word.
@@ -27,6 +28,8 @@ struct FlashReport {
     int pagesAccepted = 0;
     int configsAccepted = 0;
     int progress = 0;
+    // The device went away: a write or the wait for a reply found it gone.
+    bool deviceLost = false;
 
     bool complete() const
     {
@@ -38,7 +41,9 @@ struct FlashReport {
 // The update sequence: erase, the 20 pages, the 6 configuration words, each
 // waiting up to a second for its reply on `clock`. Link errors are shown
 // through `prompts` as they happen; `onProgress` gets the bar's new value
-// after every accepted step.
+// after every accepted step. A device that has gone ends the sequence at once
+// and silently (deviceLost): no reply can come, and the caller tells the user
+// once.
 FlashReport Program_Flash(FtdiInterface& driver, FtHandle handle, Clock& clock, Prompts& prompts,
                           const FirmwareImage& image, const std::function<void(int)>& onProgress);
 

@@ -29,14 +29,19 @@ QByteArray ReadQueued(FtdiInterface& driver, FtHandle handle, std::uint32_t limi
 }
 
 char AwaitReplyByte(FtdiInterface& driver, FtHandle handle, Clock& clock, std::uint32_t sentAtTick,
-                    QByteArray& frameBuffer)
+                    QByteArray& frameBuffer, bool* linkFailed)
 {
     if (frameBuffer.size() < PageFrameSize)
         frameBuffer.resize(PageFrameSize, '\0');
+    if (linkFailed)
+        *linkFailed = false;
     std::uint32_t queued = 0;
     for (;;) {
-        if (driver.getQueueStatus(handle, queued) != FtOk)
-            queued = 0;
+        if (driver.getQueueStatus(handle, queued) != FtOk) {
+            if (linkFailed)
+                *linkFailed = true;
+            return frameBuffer.at(0);
+        }
         if (queued > 0 || clock.since(sentAtTick) > ReplyTimeoutMs)
             break;
         clock.wait(1);

@@ -68,9 +68,11 @@ QByteArray ReadQueued(FtdiInterface& driver, FtHandle handle, std::uint32_t limi
 // Waits (on the clock) until a byte is queued or more than ReplyTimeoutMs have
 // passed since `sentAtTick`, reads what is queued (at most the frame size) into
 // `frameBuffer` from its first byte and returns that first byte. With no reply
-// the buffer still starts with the command letter that was sent.
+// the buffer still starts with the command letter that was sent. A failing
+// queue status ends the wait at once, since a device that has gone cannot
+// answer; `linkFailed`, when given, tells that case.
 char AwaitReplyByte(FtdiInterface& driver, FtHandle handle, Clock& clock, std::uint32_t sentAtTick,
-                    QByteArray& frameBuffer);
+                    QByteArray& frameBuffer, bool* linkFailed = nullptr);
 // "f", a pause of more than 50 ms on the clock, "k"; the statuses are not judged
 // by the callers.
 FtStatus SendSelectSpectrumMode(FtdiInterface& driver, FtHandle handle, Clock& clock);

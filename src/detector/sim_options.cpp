@@ -4,6 +4,7 @@
 
 #include <QCommandLineParser>
 
+#include <algorithm>
 #include <cmath>
 
 namespace quarvel {
@@ -34,6 +35,43 @@ void addSimulatorOptions(QCommandLineParser& parser)
                                                        "with no other detector listed "
                                                        "(default 1)."),
                                         QStringLiteral("n")));
+}
+
+QString helpWithOptionalSource(QString help)
+{
+    const QString required = QStringLiteral("--simulate <source>");
+    const QString optional = QStringLiteral("--simulate[=<source>]");
+    const qsizetype at = help.indexOf(required);
+    if (at < 0)
+        return help;
+    const qsizetype end = at + required.size();
+    qsizetype blanks = 0;
+    while (end + blanks < help.size() && help[end + blanks] == QLatin1Char(' '))
+        ++blanks;
+    const qsizetype grow = optional.size() - required.size();
+    if (blanks > grow) {
+        help.replace(at, required.size() + grow, optional);
+        return help;
+    }
+    // No room: the description column moves right on every line of the
+    // option and argument lists, so that the descriptions stay aligned.
+    const qsizetype lineStart = help.lastIndexOf(QLatin1Char('\n'), at) + 1;
+    const qsizetype column = end + blanks - lineStart;
+    const QString extra(grow - blanks + 1, QLatin1Char(' '));
+    QStringList lines = help.split(QLatin1Char('\n'));
+    for (QString& line : lines) {
+        if (line.size() > column && line.startsWith(QLatin1String("  ")) &&
+            line[column - 1] == QLatin1Char(' ') && line[column] != QLatin1Char(' '))
+            line.insert(column, extra);
+    }
+    help = lines.join(QLatin1Char('\n'));
+    const qsizetype from = help.indexOf(required);
+    qsizetype spaces = 0;
+    while (from + required.size() + spaces < help.size() &&
+           help[from + required.size() + spaces] == QLatin1Char(' '))
+        ++spaces;
+    help.replace(from, required.size() + spaces, optional + QLatin1Char(' '));
+    return help;
 }
 
 QStringList normalizeSimulatorArguments(QStringList arguments)

@@ -18,6 +18,9 @@ void addSimulatorOptions(QCommandLineParser& parser);
 // "--simulate" without a value means "--simulate=fe55"; call on the arguments
 // before the parser sees them, since the parser knows no optional values.
 QStringList normalizeSimulatorArguments(QStringList arguments);
+// The parser's help lists --simulate as if its source were required; the
+// help shows it optional, as it is, and keeps the descriptions aligned.
+QString helpWithOptionalSource(QString help);
 
 // Beyond this a poll of the window would have to come more often than once a
 // millisecond.

@@ -33,6 +33,7 @@ public:
     FtStatus read(FtHandle handle, char* buffer, std::uint32_t size,
                   std::uint32_t& bytesRead) override;
     FtStatus close(FtHandle handle) override;
+    bool simulated(FtHandle handle) const override { return handles_.count(handle) != 0; }
 
     void unplug() { plugged_ = false; }
     void plugIn();

@@ -213,7 +213,8 @@ QPointF ChartView::pointPixel(int index, int point) const
     const Curve& curve = store_.curve(index);
     if (point < 0 || point >= static_cast<int>(std::min(curve.x.size(), curve.y.size())))
         return {};
-    QCPAxis* valueAxis = curve.onHiddenAxis ? yAxis2 : yAxis;
+    const QCPGraph* graph = curveGraph(index);
+    QCPAxis* valueAxis = graph ? graph->valueAxis() : curve.onHiddenAxis ? yAxis2 : yAxis;
     const auto k = static_cast<std::size_t>(point);
     return {xAxis->coordToPixel(curve.x[k]), valueAxis->coordToPixel(curve.y[k])};
 }

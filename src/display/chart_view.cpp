@@ -4,10 +4,12 @@
 
 #include "display/chart_legend.h"
 #include "display/chart_rules.h"
+#include "display/view_rules.h"
 
 #include <QApplication>
 #include <QCursor>
 #include <QMouseEvent>
+#include <QWheelEvent>
 #include <QResizeEvent>
 
 #include <algorithm>
@@ -103,6 +105,15 @@ void ChartView::configure()
         axis->grid()->setSubGridVisible(false);
         axis->grid()->setZeroLinePen(Qt::NoPen);
     }
+    efficiencyAxis_ = axisRect()->addAxis(QCPAxis::atRight);
+    efficiencyAxis_->setTickLabelFont(axisFont);
+    efficiencyAxis_->setLabelFont(axisFont);
+    efficiencyAxis_->setTickLength(0, 5);
+    efficiencyAxis_->setSubTickLength(0, 3);
+    efficiencyAxis_->grid()->setVisible(false);
+    efficiencyAxis_->setLabel(EfficiencyAxisTitle);
+    efficiencyAxis_->setRange(0, 1.05);
+    efficiencyAxis_->setVisible(false);
     installTicker(ChartAxis::Bottom, false);
     installTicker(ChartAxis::Left, false);
     xAxis->setRange(0, 2048);
@@ -194,7 +205,9 @@ void ChartView::applyStyle(QCPGraph* graph, const Curve& curve) const
     QCPAxis* keyAxis = curvesParked_ ? xAxis2 : xAxis;
     if (graph->keyAxis() != keyAxis)
         graph->setKeyAxis(keyAxis);
-    QCPAxis* valueAxis = curve.onHiddenAxis || curvesParked_ ? yAxis2 : yAxis;
+    QCPAxis* valueAxis = curve.onHiddenAxis || curvesParked_ ? yAxis2
+                         : drawnAgainstEfficiency(curve.title) ? efficiencyAxis_
+                                                               : yAxis;
     if (graph->valueAxis() != valueAxis)
         graph->setValueAxis(valueAxis);
     graph->setVisible(!curvesParked_);
@@ -255,6 +268,7 @@ void ChartView::syncCurves()
     }
     if (rows != legendCurves_)
         rebuildLegend(rows);
+    efficiencyAxis_->setVisible(!efficiencyAxis_->graphs().isEmpty());
 }
 
 void ChartView::repaintChart()
@@ -505,6 +519,15 @@ void ChartView::mouseReleaseEvent(QMouseEvent* event)
 {
     panArmed_ = panning_ = false;
     QCustomPlot::mouseReleaseEvent(event);
+}
+
+void ChartView::wheelEvent(QWheelEvent* event)
+{
+    // Touchpads send vertical scrolling in small steps; they add up alike.
+    const int delta = event->angleDelta().y();
+    if (delta != 0)
+        emit wheelTurned(delta, event->modifiers(), event->position().toPoint());
+    event->accept();
 }
 
 } // namespace quarvel

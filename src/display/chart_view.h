@@ -73,6 +73,12 @@ public:
     void setLeftLogarithmic(bool logarithmic);
     bool leftLogarithmic() const { return leftLog_; }
 
+    // The right-hand axis of the detection efficiency, 0 to 1: the response
+    // curve is drawn against it, so that it can be seen beside counts in the
+    // thousands. Shown while such a curve is on the chart.
+    QCPAxis* efficiencyAxis() const { return efficiencyAxis_; }
+    static inline const QString EfficiencyAxisTitle = QStringLiteral("Detection efficiency");
+
     // View-dependent looks: titles, grid and legend.
     void setView(ChartViewKind view);
     ChartViewKind view() const { return view_; }
@@ -152,6 +158,8 @@ signals:
     void cursorCoordChanged(const QString& text);
     // After every full paint; the window lets the info panel follow the plot.
     void afterDraw(const QRect& plotRect);
+    // A turn of the mouse wheel over the chart, in wheel units (120 a notch).
+    void wheelTurned(int delta, Qt::KeyboardModifiers modifiers, QPoint pos);
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -159,6 +167,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
 
 private:
     struct Mirrored {
@@ -186,6 +195,7 @@ private:
     std::vector<CurveLegendItem*> legendItems_;
     QCPLayoutGrid* legendColumn_ = nullptr;
     CurveGraph* highlight_ = nullptr;
+    QCPAxis* efficiencyAxis_ = nullptr;
     FigureItem* marks_ = nullptr;
     FigureItem* rubber_ = nullptr;
     AfterDrawItem* afterDrawItem_ = nullptr;

@@ -12,6 +12,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
+#include <algorithm>
+
 namespace quarvel {
 
 namespace {
@@ -72,7 +74,7 @@ void TFormTM::createComponents()
     auto field = [this](int y) {
         auto* e = new QLineEdit(this);
         e->setReadOnly(true);
-        e->setGeometry(62, y, 300, 21);
+        e->setGeometry(62, y, FieldWidth, 21);
         return e;
     };
     eK = field(192);
@@ -125,7 +127,7 @@ void TFormTM::createComponents()
 
     // The list lies below the height the form opens with; dragging the
     // bottom edge uncovers it.
-    setFixedWidth(370);
+    setFixedWidth(FormWidth);
     setMinimumHeight(CreatedHeight);
     setMaximumHeight(FullHeight);
 }
@@ -194,7 +196,22 @@ void TFormTM::showTexts()
     }
     for (QWidget* w : std::initializer_list<QWidget*>{lbL, eL, cbL})
         w->setVisible(t.hasL);
+    fitFieldsToTexts();
     markersChanged();
+}
+
+void TFormTM::fitFieldsToTexts()
+{
+    // The L line of a heavy element is longer than the table is wide; the
+    // fields and the window grow so that it is read whole.
+    int needed = FieldWidth;
+    for (const QLineEdit* e : {eK, eL}) {
+        if (e->isVisible() || !e->text().isEmpty())
+            needed = std::max(needed, e->fontMetrics().horizontalAdvance(e->text()) + 16);
+    }
+    for (QLineEdit* e : {eK, eL})
+        e->resize(needed, e->height());
+    setFixedWidth(std::max(FormWidth, eK->x() + needed + 8));
 }
 
 void TFormTM::markersChanged()

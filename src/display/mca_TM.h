@@ -23,6 +23,8 @@ namespace quarvel {
 class TFormTM : public QWidget {
 public:
     static constexpr int CreatedHeight = 290;
+    static constexpr int FormWidth = 370;
+    static constexpr int FieldWidth = 300;
     static constexpr int FullHeight = 400;
 
     explicit TFormTM(QWidget* parent = nullptr);
@@ -72,6 +74,7 @@ protected:
 private:
     void createComponents();
     void showTexts();
+    void fitFieldsToTexts();
     void paintPanels();
     void markersChanged();
 

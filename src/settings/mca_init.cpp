@@ -132,7 +132,7 @@ void LoadSession(const IniDocument& ini, Settings& s, int& chanNum, EnergyCalibr
     }
     cal.E1 = readFloat(ini, Calibration, QStringLiteral("E1"), 0.0, locale);
     cal.E2 = readFloat(ini, Calibration, QStringLiteral("E2"), 64.0, locale);
-    if (!std::isfinite(cal.slope()) || !std::isfinite(cal.offset())) {
+    if (!cal.isRisingLine()) {
         cal.E1 = 0.0;
         cal.E2 = 64.0;
     }

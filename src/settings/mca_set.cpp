@@ -200,6 +200,12 @@ void TFormSet::connectControls()
 
     connect(rgChanNum, &QButtonGroup::idClicked, this,
             [this](int id) { model_.chooseChannelItem(id); });
+    // The channel entries are one tab stop, on the checked entry, and the
+    // arrow keys move the check, as a radio group does on every desktop.
+    connect(rgChanNum, &QButtonGroup::buttonToggled, this, [this] {
+        for (QAbstractButton* b : rgChanNum->buttons())
+            b->setFocusPolicy(b->isChecked() ? Qt::StrongFocus : Qt::ClickFocus);
+    });
 
     connect(btOK, &QPushButton::clicked, this, [this] { btOKClick(); });
     connect(b_SaveDefault, &QPushButton::clicked, this, [this] { b_SaveDefaultClick(); });

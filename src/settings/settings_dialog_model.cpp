@@ -150,7 +150,8 @@ void SettingsDialogModel::close()
     }
 
     if (store_.chanNum != rememberedChanNum_ && store_.HasRealCurves()) {
-        if (prompts_.question(ChannelsChangedQuestion, WarningTitle) == Answer::Yes) {
+        if (prompts_.question(ChannelsChangedQuestion, WarningTitle, QuestionButtons::YesNo,
+                              Answer::No) == Answer::Yes) {
             store_.skipSaveAsk = true;
             host_.runNewFile();
         } else {
@@ -184,7 +185,8 @@ bool SettingsDialogModel::loadDefaults()
         remember();
         return false;
     }
-    if (prompts_.question(ChannelsWillChangeQuestion, WarningTitle) != Answer::Yes)
+    if (prompts_.question(ChannelsWillChangeQuestion, WarningTitle, QuestionButtons::YesNo,
+                          Answer::No) != Answer::Yes)
         return false;
     loadFrom(path);
     store_.skipSaveAsk = true;

@@ -246,6 +246,16 @@ void CurveStore::clearAll(int newChanNum)
     requestRepaint();
 }
 
+void CurveStore::exchangeCurves(std::vector<Curve>& curves)
+{
+    curves_.swap(curves);
+    for (Curve& c : curves_)
+        c.id = nextId_++;
+    if (curves_.empty())
+        CreatePlaceholder();
+    requestRepaint();
+}
+
 void CurveStore::rewriteX(const EnergyCalibration& calibration)
 {
     for (Curve& c : curves_) {

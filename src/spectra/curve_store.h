@@ -62,6 +62,9 @@ public:
     CurveStore(Prompts& prompts, const Settings& settings, const EnergyCalibration& calibration,
                QObject* parent = nullptr);
 
+    // Where the store and the readers that fill it tell the user something.
+    Prompts& prompts() const { return prompts_; }
+
     // Number of series, the placeholder included while it exists.
     int count() const { return static_cast<int>(curves_.size()); }
     bool HasRealCurves() const;
@@ -127,6 +130,20 @@ public:
     // Asks the views to repaint.
     void requestRepaint() { emit repaintRequested(); }
 
+    // The whole table, for the undo history.
+    const std::vector<Curve>& curves() const { return curves_; }
+    // Swaps the whole table with `curves`. The curves put in get identities
+    // never used before, so that no view takes them for what it last drew.
+    void exchangeCurves(std::vector<Curve>& curves);
+
+    // A save wrote the curves: nothing is unsaved, and states from before it
+    // no longer match the file on disk.
+    void markSaved()
+    {
+        dataChanged = false;
+        ++saveGeneration;
+    }
+
     // Shared state other parts of the program read and step.
     int chanNum = 1024;
     int activeCurve = -1;
@@ -138,6 +155,7 @@ public:
     int avCounter = 0;
     int nCounter = 0;
     bool dataChanged = false;
+    std::uint64_t saveGeneration = 0; // counts the saves
     bool skipSaveAsk = false;
     bool elementPreviewActive = false;
 

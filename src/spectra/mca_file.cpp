@@ -9,6 +9,10 @@
 #include <QSaveFile>
 
 #include <algorithm>
+#include <cstring>
+#include <functional>
+#include <optional>
+#include <vector>
 
 namespace quarvel {
 
@@ -16,38 +20,83 @@ namespace {
 
 using mcatext::MaxNumberChars;
 
+// Writes through a small buffer into a sink, so that a whole table never
+// needs a second copy of itself in memory on its way to the disk.
 class LineWriter {
 public:
-    explicit LineWriter(QByteArray& out) : out_(out) {}
+    using Sink = std::function<bool(const char*, qsizetype)>;
+
+    explicit LineWriter(Sink sink) : sink_(std::move(sink)) { buffer_.resize(BufferBytes); }
+
+    // Room for `n` more bytes at the returned place; hand the end of what was
+    // written to advance().
+    char* room(qsizetype n)
+    {
+        if (BufferBytes - used_ < n)
+            flush();
+        return buffer_.data() + used_;
+    }
+    void advance(const char* end) { used_ = end - buffer_.data(); }
 
     LineWriter& text(const QByteArray& bytes)
     {
-        out_.append(bytes);
+        if (bytes.size() > BufferBytes / 2) {
+            flush();
+            put(bytes.constData(), bytes.size());
+        } else {
+            char* p = room(bytes.size());
+            std::memcpy(p, bytes.constData(), std::size_t(bytes.size()));
+            advance(p + bytes.size());
+        }
         return *this;
     }
     LineWriter& raw(const char* s)
     {
-        out_.append(s);
+        const auto n = qsizetype(std::strlen(s));
+        char* p = room(n);
+        std::memcpy(p, s, std::size_t(n));
+        advance(p + n);
         return *this;
     }
     LineWriter& tab() { return raw("\t"); }
     LineWriter& integer(long long v)
     {
-        char buf[MaxNumberChars];
-        out_.append(buf, mcatext::writeInt(buf, v) - buf);
+        advance(mcatext::writeInt(room(MaxNumberChars), v));
         return *this;
     }
     LineWriter& flag(bool on) { return raw(on ? "1" : "0"); }
     LineWriter& real23(double v)
     {
-        char buf[MaxNumberChars];
-        out_.append(buf, mcatext::writeReal23(buf, v) - buf);
+        advance(mcatext::writeReal23(room(MaxNumberChars), v));
         return *this;
     }
     LineWriter& end() { return raw("\r\n"); }
 
+    // False once the sink refused bytes; nothing more reaches it then.
+    bool finish()
+    {
+        flush();
+        return ok_;
+    }
+
 private:
-    QByteArray& out_;
+    static constexpr qsizetype BufferBytes = qsizetype(64) << 10;
+
+    void flush()
+    {
+        put(buffer_.data(), used_);
+        used_ = 0;
+    }
+    void put(const char* data, qsizetype n)
+    {
+        if (ok_ && n > 0)
+            ok_ = sink_(data, n);
+    }
+
+    Sink sink_;
+    std::vector<char> buffer_;
+    qsizetype used_ = 0;
+    bool ok_ = true;
 };
 
 // A field must not end its line early, nor add fields to a tab-separated line.
@@ -60,6 +109,19 @@ QByteArray oneLine(const QString& text, bool tabsToo)
     return bytes;
 }
 
+// The titles the fit gives its components; the element and detector curves
+// (kind E) are ordinary curves once made, so no file holds an E component.
+bool isFitComponentTitle(const QString& title)
+{
+    static const QString prefix = QStringLiteral("Gauss");
+    if (title.size() <= prefix.size() || !title.startsWith(prefix))
+        return false;
+    for (qsizetype i = prefix.size(); i < title.size(); ++i)
+        if (title[i] < QLatin1Char('0') || title[i] > QLatin1Char('9'))
+            return false;
+    return true;
+}
+
 } // namespace
 
 QChar SpectrumCurveRecord::kind() const
@@ -68,7 +130,11 @@ QChar SpectrumCurveRecord::kind() const
         return QLatin1Char('N');
     if (title.isEmpty() || title.contains(QLatin1Char(':')))
         return QLatin1Char('x');
-    return title.front();
+    const QChar first = title.front();
+    if (first == QLatin1Char('G') || first == QLatin1Char('E'))
+        return !measuredSpectrum && isFitComponentTitle(title) ? QLatin1Char('G')
+                                                               : QLatin1Char('x');
+    return first;
 }
 
 QString SpectrumCurveRecord::storedTime(int n) const
@@ -131,15 +197,16 @@ void applyFileSettings(const FileSettings& f, Settings& s)
     s.Fano = f.Fano;
 }
 
-QByteArray writeMc2(const SpectrumDocument& d)
+namespace {
+
+bool writeMc2To(const SpectrumDocument& d, LineWriter::Sink sink)
 {
     const CalibrationPoints cal = d.calibration.value_or(CalibrationPoints{});
     const FileSettings s = d.settings.value_or(FileSettings{});
     const FileAxes axes = d.axes.value_or(FileAxes{});
     const int channels = std::max(d.channels, 0);
 
-    QByteArray out;
-    LineWriter w(out);
+    LineWriter w(std::move(sink));
     w.raw("mc2").end();
     w.integer(channels).tab().integer(qsizetype(d.curves.size())).end();
     w.flag(d.calAsE).real23(cal.n1).tab().real23(cal.n2).tab().real23(cal.E1).tab();
@@ -167,31 +234,74 @@ QByteArray writeMc2(const SpectrumDocument& d)
         w.end();
     }
 
-    // Data lines, written in place: the channel number, then a tab and a count
-    // per curve.
-    const std::size_t perLine = MaxNumberChars + (1 + mcatext::MaxCountChars) * d.curves.size();
-    const qsizetype header = out.size();
-    out.resize(header + qsizetype(perLine * std::size_t(channels)));
-    char* p = out.data() + header;
+    // Data lines: the channel number, then a tab and a count per curve.
+    constexpr qsizetype CountRoom = 1 + qsizetype(mcatext::MaxCountChars);
     for (int k = 0; k < channels; ++k) {
-        p = mcatext::writeInt(p, k + 1);
+        w.advance(mcatext::writeInt(w.room(MaxNumberChars), k + 1));
+        const auto at = static_cast<std::size_t>(k);
         for (const SpectrumCurveRecord& curve : d.curves) {
+            char* p = w.room(CountRoom);
             *p++ = '\t';
-            const auto at = static_cast<std::size_t>(k);
-            p = mcatext::writeCount(p, at < curve.counts.size() ? curve.counts[at] : 0.0);
+            w.advance(mcatext::writeCount(p, at < curve.counts.size() ? curve.counts[at] : 0.0));
         }
-        *p++ = '\r';
-        *p++ = '\n';
+        w.end();
     }
-    out.truncate(p - out.data());
+    return w.finish();
+}
+
+} // namespace
+
+QByteArray writeMc2(const SpectrumDocument& d)
+{
+    QByteArray out;
+    writeMc2To(d, [&out](const char* data, qsizetype n) {
+        out.append(data, n);
+        return true;
+    });
     return out;
 }
+
+namespace {
+
+std::optional<QByteArray> readWholeFile(QFile& file, qint64 limit, QString& error)
+{
+    // Room for what the file says it holds and one byte more, which shows the
+    // end or a file that grew; a device that tells no size is read in steps.
+    constexpr qint64 Step = qint64(64) << 10;
+    const qint64 announced = std::clamp(file.size(), qint64(0), limit);
+    QByteArray bytes;
+    bytes.resize(qsizetype(announced + 1));
+    qsizetype have = 0;
+    for (;;) {
+        if (have == bytes.size()) {
+            if (have > limit)
+                break;
+            bytes.resize(qsizetype(std::min(limit + 1, qint64(have) + std::max(Step, qint64(have)))));
+        }
+        const qint64 n = file.read(bytes.data() + have, bytes.size() - have);
+        if (n < 0) {
+            error = file.errorString();
+            return std::nullopt;
+        }
+        if (n == 0)
+            break;
+        have += qsizetype(n);
+    }
+    if (have > limit) {
+        error = QStringLiteral("The file is larger than %1 MB.").arg(limit >> 20);
+        return std::nullopt;
+    }
+    bytes.truncate(have);
+    return bytes;
+}
+
+} // namespace
 
 SpectrumReadResult loadSpectrumFile(const QString& path, const ReadOptions& options)
 {
     SpectrumReadResult result;
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
         result.error = {ReadError::Kind::CannotOpen, file.errorString()};
         return result;
     }
@@ -200,12 +310,13 @@ SpectrumReadResult loadSpectrumFile(const QString& path, const ReadOptions& opti
                         QStringLiteral("The file is larger than %1 MB.").arg(MaxFileBytes >> 20)};
         return result;
     }
-    const QByteArray bytes = file.read(MaxFileBytes + 1);
-    if (file.error() != QFileDevice::NoError) {
-        result.error = {ReadError::Kind::Corrupted, file.errorString()};
+    QString error;
+    const std::optional<QByteArray> bytes = readWholeFile(file, MaxFileBytes, error);
+    if (!bytes) {
+        result.error = {ReadError::Kind::Corrupted, error};
         return result;
     }
-    return readSpectrum(bytes, options);
+    return readSpectrum(*bytes, options);
 }
 
 QString saveSpectrumFile(const QString& path, const SpectrumDocument& document)
@@ -213,10 +324,31 @@ QString saveSpectrumFile(const QString& path, const SpectrumDocument& document)
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return file.errorString();
-    const QByteArray bytes = writeMc2(document);
-    if (file.write(bytes) != bytes.size() || !file.commit())
+    qint64 written = 0;
+    bool tooLarge = false;
+    const bool ok = writeMc2To(document, [&](const char* data, qsizetype n) {
+        written += n;
+        // A file the reader would refuse is not written at all.
+        if (written > MaxFileBytes) {
+            tooLarge = true;
+            return false;
+        }
+        return file.write(data, n) == n;
+    });
+    if (tooLarge) {
+        file.cancelWriting();
+        return tooLargeToWriteMessage();
+    }
+    if (!ok || !file.commit())
         return file.errorString();
     return {};
+}
+
+QString tooLargeToWriteMessage()
+{
+    return QStringLiteral("The file would be larger than %1 MB, more than Quarvel reads; "
+                          "nothing was written.")
+        .arg(MaxFileBytes >> 20);
 }
 
 } // namespace quarvel

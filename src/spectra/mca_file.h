@@ -6,6 +6,7 @@
 #include <QByteArrayView>
 #include <QChar>
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <optional>
@@ -24,11 +25,12 @@ enum class SpectrumLayout { Mc2, Mca, Ascii, Spe };
 
 // Bounds that keep a hostile file from making the reader allocate or loop at
 // will. The channel bounds apply to every layout; the older layout's count is
-// capped at OlderLayoutMaxChannels before it is checked.
+// capped at OlderLayoutMaxChannels before it is checked. A file is read whole
+// up to MaxFileBytes, with no limit on a single line, and nothing larger is
+// written, so that every file the program writes opens again.
 inline constexpr int MinFileChannels = 2;
 inline constexpr int MaxFileChannels = 65536;
 inline constexpr int OlderLayoutMaxChannels = 4096;
-inline constexpr qsizetype MaxLineBytes = qsizetype(1) << 20;
 inline constexpr qint64 MaxFileBytes = qint64(256) << 20;
 
 struct CalibrationPoints {
@@ -60,6 +62,8 @@ struct FileSettings {
     bool NoiseCalibrated = false;
     double Sigma = 0.25;
     double Fano = 0.113;
+
+    bool operator==(const FileSettings&) const = default;
 };
 
 FileSettings fileSettingsOf(const Settings& settings);
@@ -92,18 +96,24 @@ struct SpectrumCurveRecord {
     // Two-column text names no curve: the store titles it as a new measured
     // curve ("N" and the next free number).
     bool titledByStore = false;
-    // A file that holds only measured spectra: the times stay whatever the title.
+    // The times stay whatever the title: the current layout keeps every
+    // curve's times as written, and an SPE file holds a measured spectrum.
     bool keepsTimes = false;
+    // The file holds one measured spectrum (SPE): an ordinary curve whatever
+    // its title, never a fit component.
+    bool measuredSpectrum = false;
     std::vector<double> counts; // one per channel, point index = channel number - 1
 
     QString slot(int n) const { return slotTexts.at(static_cast<std::size_t>(n - 2)); }
-    // The letter the curve is created with: the title's first character, or "x"
-    // for a title with a colon (element curves) and for an empty title; "N"
-    // for a curve the store titles.
+    // The letter the curve is created with: the title's first character; "x"
+    // for a title with a colon (element curves), for an empty title and for a
+    // title beginning with "G" or "E" that is not a fit component's ("Gauss"
+    // and a number), so that a title from elsewhere never makes a curve
+    // temporary; "N" for a curve the store titles.
     QChar kind() const;
-    // The text the store keeps in slot 2 or 3: only measured curves (title
-    // beginning with "N", or keepsTimes) keep their times; every other curve
-    // reads back "0".
+    // The text the store keeps in slot 2 or 3: measured curves (title
+    // beginning with "N") and curves of a layout that keeps times keep them;
+    // every other curve reads back "0".
     QString storedTime(int n) const;
     // Slots 4 to 8 as the index the properties dialog applies; nullopt when
     // the layout carries none.
@@ -120,6 +130,9 @@ struct SpectrumDocument {
     std::optional<FileAxes> axes;                 // mc2 (line 7) and ASCII; mca keeps the current
     std::optional<OlderLayoutFields> older;       // mca only
     std::vector<SpectrumCurveRecord> curves;
+    // What the reader changed to take the file (a curved calibration made
+    // straight), to be shown after the file is open.
+    QStringList warnings;
 };
 
 struct ReadError {
@@ -158,9 +171,13 @@ SpectrumReadResult readAsciiColumns(QByteArrayView bytes, const ReadOptions& opt
 QByteArray writeMc2(const SpectrumDocument& document);
 
 // Reads a file whole, refusing one above MaxFileBytes before reading it.
+// The read error of a file with more curves than the table has free places.
+QString tooManyCurvesText(int curves, int freePlaces);
+
 SpectrumReadResult loadSpectrumFile(const QString& path, const ReadOptions& options = {});
 // Writes the file whole or not at all; returns the platform's error text, or
-// an empty text on success.
+// an empty text on success. A file above MaxFileBytes is refused unwritten.
 QString saveSpectrumFile(const QString& path, const SpectrumDocument& document);
+QString tooLargeToWriteMessage();
 
 } // namespace quarvel

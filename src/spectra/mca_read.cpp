@@ -8,6 +8,7 @@
 #include "spectra/mca_text.h"
 #include "spectra/spe_file.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string_view>
@@ -32,23 +33,12 @@ public:
     }
 
     // Bounds and encoding, checked over the whole file before anything is read.
+    // No line has a limit of its own: a title or comment of any length that
+    // the writer wrote reads back, and the file's bound holds them all.
     bool checkFile()
     {
         if (end_ - begin_ > MaxFileBytes)
             return fail(QStringLiteral("The file is larger than %1 MB.").arg(MaxFileBytes >> 20));
-        int line = 1;
-        for (const char* p = begin_; p < end_; ++line) {
-            const auto* nl =
-                static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end_ - p)));
-            const char* lineEnd = nl ? nl : end_;
-            if (lineEnd > p && lineEnd[-1] == '\r')
-                --lineEnd;
-            if (lineEnd - p > MaxLineBytes)
-                return fail(QStringLiteral("Line %1 is longer than %2 MB.")
-                                .arg(line)
-                                .arg(MaxLineBytes >> 20));
-            p = nl ? nl + 1 : end_;
-        }
         utf8_ = mcatext::isValidUtf8(QByteArrayView(begin_, end_ - begin_));
         return true;
     }
@@ -224,9 +214,7 @@ bool checkCurves(Reader& r, int curves, const ReadOptions& options)
     if (curves < 0)
         return r.fail(QStringLiteral("The number of curves %1 is negative.").arg(curves));
     if (curves > options.freePlaces)
-        return r.fail(QStringLiteral("The file holds %1 curves, but only %2 places are free.")
-                          .arg(curves)
-                          .arg(std::max(options.freePlaces, 0)));
+        return r.fail(tooManyCurvesText(curves, options.freePlaces));
     return true;
 }
 
@@ -273,6 +261,13 @@ void readSlotLine(Reader& r, SpectrumCurveRecord& curve)
 }
 
 } // namespace
+
+QString tooManyCurvesText(int curves, int freePlaces)
+{
+    return QStringLiteral("The file holds %1 curves, but only %2 places are free.")
+        .arg(curves)
+        .arg(std::max(freePlaces, 0));
+}
 
 SpectrumLayout layoutOf(QByteArrayView bytes)
 {
@@ -365,6 +360,9 @@ SpectrumReadResult readMc2(QByteArrayView bytes, const ReadOptions& options)
         curve.comment = r.text(r.restOfLine());
         readSlotLine(r, curve);
         curve.hasDisplaySlots = true;
+        // What Save wrote comes back: a renamed measured curve or one opened
+        // from SPE keeps its measured time and duration.
+        curve.keepsTimes = true;
         if (r.failed())
             return failure(r);
     }

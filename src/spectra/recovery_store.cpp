@@ -6,11 +6,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QSysInfo>
 
 #include <algorithm>
 #include <utility>
 
+#include <fcntl.h>
 #include <sched.h>
+#include <sys/stat.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -22,6 +25,8 @@ namespace {
 constexpr int MaxTitlesNamed = 12;
 constexpr int MaxAsideSuffix = 1000;
 constexpr int WorkerNice = 10;
+constexpr qint64 MaxLockBytes = 4096;
+constexpr qsizetype MachineIdLine = 3;
 
 } // namespace
 
@@ -50,9 +55,35 @@ bool RecoveryStore::acquire()
     // by age, only when its process is gone.
     lock_->setStaleLockTime(0);
     owned_ = lock_->tryLock(0);
+    if (!owned_ && lock_->error() == QLockFile::LockFailedError && ownerCannotBeAlive()) {
+        lock_->removeStaleLockFile();
+        owned_ = lock_->tryLock(0);
+    }
     if (!owned_)
         lock_.reset();
     return owned_;
+}
+
+bool RecoveryStore::ownerCannotBeAlive() const
+{
+    const QString path = folder_ + LockName;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    // pid, program, host name, machine id, boot id: a lock of this machine
+    // was judged by its process already, and that process runs.
+    const QList<QByteArray> lines = file.read(MaxLockBytes).split('\n');
+    if (lines.size() > MachineIdLine && lines[MachineIdLine] == QSysInfo::machineUniqueId())
+        return false;
+    const QDateTime refreshed = QFileInfo(path).lastModified();
+    return refreshed.isValid() &&
+           qAbs(refreshed.secsTo(QDateTime::currentDateTime())) > StaleAfterSec;
+}
+
+void RecoveryStore::refreshLock() const
+{
+    if (owned_)
+        ::utimensat(AT_FDCWD, QFile::encodeName(folder_ + LockName).constData(), nullptr, 0);
 }
 
 bool RecoveryStore::hasFile() const
@@ -127,8 +158,23 @@ QString recoveryQuestion(const QDateTime& written, const QStringList& titles)
              named.join(QStringLiteral(", ")));
 }
 
-RecoveryWriter::RecoveryWriter(const RecoveryStore& store)
-    : store_(store), thread_([this] { run(); })
+std::optional<QString> RecoveryHealth::written(const QString& error)
+{
+    const bool failing = !error.isEmpty();
+    if (failing == failing_)
+        return std::nullopt;
+    failing_ = failing;
+    return failing ? recoveryFailedNote(error) : RecoveryWorksAgainNote;
+}
+
+QString recoveryFailedNote(const QString& error)
+{
+    return QStringLiteral("Recovery file not written (%1): a crash would lose the curves.")
+        .arg(error);
+}
+
+RecoveryWriter::RecoveryWriter(const RecoveryStore& store, std::function<void()> written)
+    : store_(store), written_(std::move(written)), thread_([this] { run(); })
 {
 }
 
@@ -163,6 +209,12 @@ QString RecoveryWriter::takeError()
     return std::exchange(error_, QString());
 }
 
+std::optional<QString> RecoveryWriter::takeResult()
+{
+    const std::lock_guard lock(mutex_);
+    return std::exchange(result_, std::nullopt);
+}
+
 int RecoveryWriter::writesDone() const
 {
     const std::lock_guard lock(mutex_);
@@ -189,10 +241,18 @@ void RecoveryWriter::run()
         lock.unlock();
         const QString error = store_.write(writeMc2(document));
         lock.lock();
-        busy_ = false;
         ++writesDone_;
         if (!error.isEmpty())
             error_ = error;
+        result_ = error;
+        // Told before the writer counts as idle, so that whoever waited for
+        // the write finds its outcome announced.
+        if (written_) {
+            lock.unlock();
+            written_();
+            lock.lock();
+        }
+        busy_ = false;
         idle_.notify_all();
     }
 }

@@ -35,10 +35,18 @@ public:
     static inline const QString FileName = QStringLiteral("recovery.mca");
     static inline const QString LockName = QStringLiteral("recovery.lock");
 
+    // A program that owns the lock refreshes it this often, so that a lock
+    // not refreshed for StaleAfterSec has an owner that cannot be alive, even
+    // on another machine, where its process cannot be looked up.
+    static constexpr int HeartbeatSec = 60;
+    static constexpr int StaleAfterSec = 10 * 60;
+
     // Creates the folder and takes the lock for as long as this object lives;
     // a lock left by a program that is gone is taken over.
     bool acquire();
     bool owned() const { return owned_; }
+    // The heartbeat of an owned lock.
+    void refreshLock() const;
 
     QString folder() const { return folder_; }
     QString filePath() const { return folder_ + FileName; }
@@ -54,6 +62,8 @@ public:
     QString moveAside(const QDateTime& when) const;
 
 private:
+    bool ownerCannotBeAlive() const;
+
     QString folder_;
     std::unique_ptr<QLockFile> lock_;
     bool owned_ = false;
@@ -84,11 +94,30 @@ private:
 // The restore question: the time the file was written and the curves it holds.
 QString recoveryQuestion(const QDateTime& written, const QStringList& titles);
 
+// Tells the user once that the recovery file cannot be written, not after
+// every failed write, and once that it is written again.
+class RecoveryHealth {
+public:
+    // The outcome of a write: the platform's error text, or empty on
+    // success. Returns the note to show, or nullopt when the user knows.
+    std::optional<QString> written(const QString& error);
+    bool failing() const { return failing_; }
+
+private:
+    bool failing_ = false;
+};
+
+QString recoveryFailedNote(const QString& error);
+inline const QString RecoveryWorksAgainNote = QStringLiteral("Recovery file written again.");
+inline const QString RecoveryNotOwnedNote =
+    QStringLiteral("No crash recovery: another Quarvel owns the recovery file.");
+
 // Writes documents on a thread of its own. At most one write runs; a document
 // handed in meanwhile waits, and a newer one replaces it.
 class RecoveryWriter {
 public:
-    explicit RecoveryWriter(const RecoveryStore& store);
+    // `written` runs on the writer's thread after each write.
+    explicit RecoveryWriter(const RecoveryStore& store, std::function<void()> written = {});
     ~RecoveryWriter();
     RecoveryWriter(const RecoveryWriter&) = delete;
     RecoveryWriter& operator=(const RecoveryWriter&) = delete;
@@ -98,6 +127,9 @@ public:
     void waitIdle();
     // The error of the last write that failed since the last call; empty if none.
     QString takeError();
+    // The outcome of the newest write finished since the last call (its error
+    // text, empty on success); nullopt when none finished.
+    std::optional<QString> takeResult();
     int writesDone() const;
 
 private:
@@ -112,6 +144,8 @@ private:
     bool stopping_ = false;
     int writesDone_ = 0;
     QString error_;
+    std::optional<QString> result_;
+    std::function<void()> written_;
     std::thread thread_;
 };
 

@@ -3,6 +3,7 @@
 #include "spectra/spe_file.h"
 
 #include "analysis/calibration.h"
+#include "base/number_format.h"
 #include "spectra/curve_store.h"
 #include "spectra/mca_text.h"
 #include "spectra/measurement_notes.h"
@@ -13,6 +14,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 namespace quarvel {
@@ -92,6 +94,122 @@ bool blank(std::string_view line)
                        [](char c) { return static_cast<unsigned char>(c) < 33; });
 }
 
+// The sections of the format. Only their headings start a section inside the
+// remarks, where another program's line may well begin with "$".
+constexpr std::string_view KnownSections[] = {
+    "SPEC_ID", "SPEC_REM", "DATE_MEA", "MEAS_TIM", "DATA",      "ROI",
+    "PRESETS", "ENER_FIT", "MCA_CAL",  "SHAPE_CAL", "SPEC_INTEG", "ENER_DATA",
+};
+
+bool nameChar(char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+// The name of a heading line "$NAME:" in capitals, or empty for any other line.
+std::string headingName(std::string_view line)
+{
+    if (!line.starts_with('$'))
+        return {};
+    const std::size_t colon = line.find(':');
+    if (colon == std::string_view::npos || colon < 2 || !blank(line.substr(colon + 1)))
+        return {};
+    const std::string_view name = line.substr(1, colon - 1);
+    if (!std::all_of(name.begin(), name.end(), nameChar))
+        return {};
+    std::string upper(name);
+    for (char& c : upper)
+        if (c >= 'a' && c <= 'z')
+            c = char(c - 'a' + 'A');
+    return upper;
+}
+
+bool knownSection(std::string_view name)
+{
+    return std::find(std::begin(KnownSections), std::end(KnownSections), name) !=
+           std::end(KnownSections);
+}
+
+// Energy of channel j from the coefficients of $MCA_CAL: (constant first).
+double polynomialAt(const std::vector<double>& coefficients, double j)
+{
+    double e = 0.0;
+    for (auto c = coefficients.rbegin(); c != coefficients.rend(); ++c)
+        e = e * j + *c;
+    return e;
+}
+
+std::optional<double> largestDifference(const std::vector<double>& coefficients, int first,
+                                        int last, SpeCalibration line)
+{
+    double largest = 0.0;
+    for (int j = first; j <= last; ++j) {
+        const double d = std::fabs(polynomialAt(coefficients, j) - (line.offset + line.slope * j));
+        if (!std::isfinite(d))
+            return std::nullopt;
+        largest = std::max(largest, d);
+    }
+    return largest;
+}
+
+// The straight line whose largest difference from the polynomial over the
+// channels first to last is smallest. That difference, as a function of the
+// slope, is convex, so a ternary search over the slopes of the polynomial's
+// chords finds it; the line then runs midway between the extremes.
+SpeCalibration closestLine(const std::vector<double>& coefficients, int first, int last)
+{
+    if (coefficients.size() == 2 || first >= last)
+        return {coefficients[0], coefficients[1]};
+    std::vector<double> e(std::size_t(last - first + 1));
+    for (std::size_t i = 0; i < e.size(); ++i)
+        e[i] = polynomialAt(coefficients, first + double(i));
+    auto spread = [&](double slope, double* middle) {
+        double lo = e[0] - slope * first;
+        double hi = lo;
+        for (std::size_t i = 1; i < e.size(); ++i) {
+            const double r = e[i] - slope * (first + double(i));
+            lo = std::min(lo, r);
+            hi = std::max(hi, r);
+        }
+        if (middle)
+            *middle = (lo + hi) / 2.0;
+        return hi - lo;
+    };
+    double lo = e[1] - e[0];
+    double hi = lo;
+    for (std::size_t i = 2; i < e.size(); ++i) {
+        lo = std::min(lo, e[i] - e[i - 1]);
+        hi = std::max(hi, e[i] - e[i - 1]);
+    }
+    // Each step keeps two thirds of the interval: after 100 steps it is
+    // below the resolution of a double.
+    constexpr int Steps = 100;
+    for (int step = 0; step < Steps && lo < hi; ++step) {
+        const double a = lo + (hi - lo) / 3.0;
+        const double b = hi - (hi - lo) / 3.0;
+        if (spread(a, nullptr) <= spread(b, nullptr))
+            hi = b;
+        else
+            lo = a;
+    }
+    SpeCalibration line{0.0, (lo + hi) / 2.0};
+    spread(line.slope, &line.offset);
+    return line;
+}
+
+QString curvedCalibrationWarning(int first, int last, double difference)
+{
+    // Three significant digits, however small the difference.
+    const int magnitude = static_cast<int>(std::floor(std::log10(difference)));
+    const int decimals = std::clamp(2 - magnitude, 0, 12);
+    return QStringLiteral("The energy calibration of $MCA_CAL: is not a straight line. Quarvel "
+                          "uses the straight line closest to it over channels %1 to %2, which "
+                          "differs from it by up to %3 keV.")
+        .arg(first)
+        .arg(last)
+        .arg(formatFixed(difference, decimals, 3));
+}
+
 std::optional<QDateTime> parseDate(const QString& text)
 {
     static const QRegularExpression form(QStringLiteral(
@@ -116,8 +234,10 @@ struct Parser {
     int sectionLine = 0; // lines of the current section seen so far
     int calCoefficients = 0;
     std::optional<SpeCalibration> enerFit;
-    std::optional<SpeCalibration> mcaCal;
-    QStringList remarks;
+    std::vector<double> mcaCal; // constant term first
+    // The remark lines joined by blanks as the file has them, decoded once at
+    // the end: a list of short texts would cost many times the file's size.
+    QByteArray remarks;
 
     QString text(std::string_view line) const
     {
@@ -172,12 +292,9 @@ struct Parser {
 
     bool line(int lineNo, std::string_view line)
     {
-        if (line.starts_with('$')) {
-            const std::size_t colon = line.find(':');
-            section =
-                text(line.substr(1, colon == std::string_view::npos ? line.size() : colon - 1))
-                    .trimmed()
-                    .toUpper();
+        if (const std::string name = headingName(line);
+            !name.empty() && (knownSection(name) || section != QLatin1String("SPEC_REM"))) {
+            section = QString::fromLatin1(name.data(), qsizetype(name.size()));
             sectionLine = 0;
             // A file holds one spectrum: a second data section is not read.
             if (section == QLatin1String("DATA")) {
@@ -196,7 +313,9 @@ struct Parser {
             if (n == 0)
                 spe.title = text(line).trimmed();
         } else if (section == QLatin1String("SPEC_REM")) {
-            remarks.append(text(line));
+            if (!remarks.isEmpty())
+                remarks += ' ';
+            remarks.append(line.data(), qsizetype(line.size()));
         } else if (section == QLatin1String("DATE_MEA")) {
             if (n == 0)
                 spe.start = parseDate(text(line));
@@ -212,14 +331,23 @@ struct Parser {
             if (n == 0)
                 enerFit = calibrationFrom(tokens(line));
         } else if (section == QLatin1String("MCA_CAL")) {
-            // A count of coefficients, then the coefficients; a quadratic
-            // term has no place in a two-point calibration and is left out.
+            // A count of coefficients, then the coefficients, constant first.
             if (n == 0) {
                 const auto t = tokens(line);
                 const double count = t.empty() ? 0.0 : real(t[0]).value_or(0.0);
                 calCoefficients = count >= 2.0 && count <= 16.0 ? static_cast<int>(count) : 0;
             } else if (n == 1 && calCoefficients >= 2) {
-                mcaCal = calibrationFrom(tokens(line));
+                const auto t = tokens(line);
+                for (std::size_t i = 0; i < t.size() && i < std::size_t(calCoefficients); ++i) {
+                    const auto c = real(t[i]);
+                    if (!c)
+                        break;
+                    mcaCal.push_back(*c);
+                }
+                while (mcaCal.size() > 2 && mcaCal.back() == 0.0)
+                    mcaCal.pop_back();
+                if (mcaCal.size() < 2)
+                    mcaCal.clear();
             }
         }
         return true;
@@ -258,8 +386,10 @@ SpeSpectrum speSpectrumOf(const CurveStore& store, const EnergyCalibration& cali
     const CurveTimes times = curveTimes(store, curve);
     spe.realTime = times.realTime;
     spe.liveTime = times.liveTime;
+    // A curve shown against channels is written without a calibration, so
+    // that it opens again against channels; an energy view writes its scale.
     const SpeCalibration cal = speCalibrationOf(calibration);
-    if (std::isfinite(cal.offset) && std::isfinite(cal.slope))
+    if (calibration.calAsE && std::isfinite(cal.offset) && std::isfinite(cal.slope))
         spe.calibration = cal;
     spe.counts = store.curve(curve).y;
     return spe;
@@ -321,11 +451,6 @@ SpeReadResult parseSpe(QByteArrayView bytes)
         rest.remove_prefix(nl == std::string_view::npos ? rest.size() : nl + 1);
         if (line.ends_with('\r'))
             line.remove_suffix(1);
-        if (qsizetype(line.size()) > MaxLineBytes) {
-            result.error =
-                QStringLiteral("Line %1 is longer than %2 MB.").arg(lineNo).arg(MaxLineBytes >> 20);
-            return result;
-        }
         if (!p.line(lineNo, line)) {
             result.error = p.error;
             return result;
@@ -345,8 +470,18 @@ SpeReadResult parseSpe(QByteArrayView bytes)
             QStringLiteral("The file holds fewer than %1 channels.").arg(MinFileChannels);
         return result;
     }
-    p.spe.calibration = p.mcaCal ? p.mcaCal : p.enerFit;
-    p.spe.comment = p.remarks.join(QLatin1Char(' '));
+    const int first = p.spe.firstChannel;
+    const int last = first + int(p.spe.counts.size()) - 1;
+    p.spe.calibration = p.enerFit;
+    if (!p.mcaCal.empty()) {
+        const SpeCalibration line = closestLine(p.mcaCal, first, last);
+        if (const auto difference = largestDifference(p.mcaCal, first, last, line)) {
+            p.spe.calibration = line;
+            if (*difference > 0.0)
+                p.spe.warnings << curvedCalibrationWarning(first, last, *difference);
+        }
+    }
+    p.spe.comment = p.text(std::string_view(p.remarks.constData(), std::size_t(p.remarks.size())));
     result.spectrum = std::move(p.spe);
     return result;
 }
@@ -371,11 +506,13 @@ SpectrumReadResult readSpe(QByteArrayView bytes, const ReadOptions& options)
     if (spe.calibration)
         doc.calibration = calibrationPointsOf(*spe.calibration, doc.channels);
     doc.calAsE = doc.calibration.has_value();
+    doc.warnings = spe.warnings;
 
     SpectrumCurveRecord record;
     record.title = spe.title;
     record.titledByStore = spe.title.isEmpty();
     record.keepsTimes = true;
+    record.measuredSpectrum = true;
     QString comment = spe.comment;
     if (spe.start && !startIn(comment))
         comment.prepend(startNote(*spe.start));

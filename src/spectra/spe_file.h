@@ -8,6 +8,7 @@
 #include <QByteArrayView>
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 #include <vector>
@@ -40,9 +41,12 @@ struct SpeSpectrum {
     std::optional<SpeCalibration> calibration;
     int firstChannel = 0;
     std::vector<double> counts; // from firstChannel on
+    // What the reader had to change to take the file, for the user to know.
+    QStringList warnings;
 };
 
-// The spectrum of one curve: times and start from its slots and notes.
+// The spectrum of one curve: times and start from its slots and notes; the
+// calibration only when the curves are shown against energy.
 SpeSpectrum speSpectrumOf(const CurveStore& store, const EnergyCalibration& calibration, int curve);
 
 // Lines end CR LF; the calibration comes before the data, as some readers stop
@@ -55,7 +59,9 @@ struct SpeReadResult {
 };
 // Takes any bytes: sections in any order, unknown ones skipped, CR LF or LF,
 // blank lines; the declared first and last channel only place and pad the
-// counts, within MaxFileChannels.
+// counts, within MaxFileChannels. A $MCA_CAL: polynomial becomes the straight
+// line closest to it over the file's channels, with a warning that says how
+// far they differ.
 SpeReadResult parseSpe(QByteArrayView bytes);
 
 // The document Open puts into the store: one measured curve that keeps its

@@ -4,6 +4,7 @@
 
 #include "analysis/calibration.h"
 #include "spectra/curve_store.h"
+#include "spectra/mca_file.h"
 #include "spectra/mca_text.h"
 #include "spectra/spe_file.h"
 
@@ -41,9 +42,32 @@ std::optional<ExportFormat> exportFormatOf(const QString& fileName)
     return std::nullopt;
 }
 
-QString exportFileName(const QString& chosen)
+std::optional<ExportFormat> exportFormatOfFilter(int index)
 {
-    return exportFormatOf(chosen) ? chosen : chosen + QStringLiteral(".spe");
+    switch (index) {
+    case 0:
+        return ExportFormat::Spe;
+    case 1:
+        return ExportFormat::Csv;
+    default:
+        return std::nullopt;
+    }
+}
+
+QString spectrumFileName(const QString& chosen, ExportFormat format)
+{
+    const QString extension =
+        format == ExportFormat::Csv ? QStringLiteral(".csv") : QStringLiteral(".spe");
+    QString name = chosen;
+    if (exportFormatOf(name))
+        name.chop(extension.size());
+    return name + extension;
+}
+
+QString replaceFileQuestion(const QString& path)
+{
+    return QStringLiteral("%1 already exists.\rDo you want to replace it?")
+        .arg(QFileInfo(path).fileName());
 }
 
 QByteArray spectrumCsv(const CurveStore& store, const EnergyCalibration& calibration)
@@ -82,6 +106,8 @@ int curveForExport(const CurveStore& store, const QString& title)
 
 QString writeWholeFile(const QString& path, const QByteArray& bytes)
 {
+    if (bytes.size() > MaxFileBytes)
+        return tooLargeToWriteMessage();
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
         return file.errorString();

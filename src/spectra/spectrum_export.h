@@ -22,10 +22,16 @@ inline const QString ChooseSpectrumText = QStringLiteral("Which spectrum goes in
 
 // The formats in the order the export dialog lists them, with their filters.
 QStringList exportFilters();
+// The format of filter entry `index` (0-based); nullopt outside the list.
+std::optional<ExportFormat> exportFormatOfFilter(int index);
 // The format a file name asks for by its extension; nullopt for another one.
 std::optional<ExportFormat> exportFormatOf(const QString& fileName);
-// The name a chosen file is written under: one without .spe or .csv gets .spe.
-QString exportFileName(const QString& chosen);
+// The name a file chosen in the export dialog is written under: the chosen
+// filter decides the format, so a name ending in ".spe" or ".csv" takes the
+// filter's extension instead, and any other name gets it added.
+QString spectrumFileName(const QString& chosen, ExportFormat format);
+// The question before an existing file is replaced.
+QString replaceFileQuestion(const QString& path);
 
 // "channel,energy_keV" and one column per curve; a line per channel.
 QByteArray spectrumCsv(const CurveStore& store, const EnergyCalibration& calibration);
@@ -36,7 +42,7 @@ QByteArray spectrumSpe(const CurveStore& store, const EnergyCalibration& calibra
 int curveForExport(const CurveStore& store, const QString& title = {});
 
 // Writes the file whole or not at all; the platform's error text, or an empty
-// text on success.
+// text on success. Nothing above the readers' bound is written.
 QString writeWholeFile(const QString& path, const QByteArray& bytes);
 
 } // namespace quarvel

@@ -4,8 +4,11 @@
 
 #include "analysis/calibration.h"
 #include "analysis/representation.h"
+#include "base/prompts.h"
 #include "settings/settings.h"
 #include "spectra/curve_store.h"
+
+#include <QSet>
 
 #include <algorithm>
 
@@ -13,21 +16,13 @@ namespace quarvel {
 
 namespace {
 
-bool titleInUse(const CurveStore& store, const QString& title)
+// Appends "I" until the title differs from those of the curves that were in
+// the table before this Open: merging never gives two curves one title, and
+// titles a file repeats itself come back as the file has them. The loop ends
+// once the title is longer than every title in `taken`.
+QString uniqueTitle(const QSet<QString>& taken, QString title)
 {
-    for (int i = 0; i < store.count(); ++i)
-        if (store.title(i) == title)
-            return true;
-    return false;
-}
-
-// Appends "I" until the title is free; the table holds at most Capacity
-// curves, so the loop ends after that many steps.
-QString uniqueTitle(const CurveStore& store, QString title)
-{
-    if (!store.HasRealCurves())
-        return title;
-    for (int guard = 0; guard <= CurveStore::Capacity && titleInUse(store, title); ++guard)
+    while (taken.contains(title))
         title += QLatin1Char('I');
     return title;
 }
@@ -57,11 +52,11 @@ FileAxes inChannels(FileAxes axes, const EnergyCalibration& calibration)
     return axes;
 }
 
-void addCurve(const SpectrumCurveRecord& record, CurveStore& store)
+bool addCurve(const SpectrumCurveRecord& record, CurveStore& store, const QSet<QString>& taken)
 {
-    const QString title = record.titledByStore ? QString() : uniqueTitle(store, record.title);
+    const QString title = record.titledByStore ? QString() : uniqueTitle(taken, record.title);
     if (!store.CreateNewSpectrum(record.kind(), title))
-        return;
+        return false;
     const int c = store.count() - 1;
     if (!record.titledByStore)
         store.setTitle(c, title);
@@ -78,9 +73,29 @@ void addCurve(const SpectrumCurveRecord& record, CurveStore& store)
     const std::size_t n = std::min(counts.size(), record.counts.size());
     std::copy_n(record.counts.begin(), n, counts.begin());
     store.touch(c);
+    return true;
+}
+
+int droppableComponents(const CurveStore& store)
+{
+    return store.fitTempShown ? std::clamp(store.fitCompCount, 0, store.count()) : 0;
 }
 
 } // namespace
+
+int freePlaces(const CurveStore& store)
+{
+    if (!store.HasRealCurves())
+        return CurveStore::Capacity;
+    return CurveStore::Capacity - (store.count() - droppableComponents(store));
+}
+
+QString mergeRefusal(const SpectrumDocument& document, const CurveStore& store)
+{
+    const int curves = static_cast<int>(document.curves.size());
+    const int free = freePlaces(store);
+    return curves > free ? tooManyCurvesText(curves, free) : QString();
+}
 
 int announcedChannels(const SpectrumDocument& document)
 {
@@ -93,6 +108,11 @@ OpenOutcome applySpectrumDocument(const SpectrumDocument& doc, CurveStore& store
 {
     OpenOutcome outcome;
     outcome.axes = currentAxes;
+    // Checked before the settings and the calibration change, so that a file
+    // that does not fit changes nothing.
+    outcome.refused = mergeRefusal(doc, store);
+    if (!outcome.refused.isEmpty())
+        return outcome;
     if (doc.layout == SpectrumLayout::Mca && doc.older && doc.older->representationFlag != 1 &&
         calibration.calAsE)
         outcome.axes = inChannels(currentAxes, calibration);
@@ -100,10 +120,15 @@ OpenOutcome applySpectrumDocument(const SpectrumDocument& doc, CurveStore& store
     store.chanNum = doc.channels;
 
     if (doc.calibration) {
-        calibration.n1 = doc.calibration->n1;
-        calibration.n2 = doc.calibration->n2;
-        calibration.E1 = doc.calibration->E1;
-        calibration.E2 = doc.calibration->E2;
+        EnergyCalibration fromFile = calibration;
+        fromFile.n1 = doc.calibration->n1;
+        fromFile.n2 = doc.calibration->n2;
+        fromFile.E1 = doc.calibration->E1;
+        fromFile.E2 = doc.calibration->E2;
+        if (fromFile.isRisingLine())
+            calibration = fromFile;
+        else
+            outcome.calibrationRefused = true;
     }
     if (doc.settings)
         applyFileSettings(*doc.settings, settings);
@@ -112,16 +137,20 @@ OpenOutcome applySpectrumDocument(const SpectrumDocument& doc, CurveStore& store
     if (doc.axes)
         outcome.axes = *doc.axes;
 
-    const int before = store.HasRealCurves() ? store.count() : 0;
+    // The curves that stay: temporary fit components go with the first new
+    // curve, so they neither count nor take titles.
+    const int dropped = doc.curves.empty() ? 0 : droppableComponents(store);
+    const int kept = store.HasRealCurves() ? store.count() - dropped : 0;
+    QSet<QString> taken;
+    for (int i = 0; i < kept; ++i)
+        taken.insert(store.title(i));
     int trailingComponents = 0;
     for (const SpectrumCurveRecord& record : doc.curves) {
-        const int realBefore = store.HasRealCurves() ? store.count() : 0;
-        addCurve(record, store);
-        if (!store.HasRealCurves() || store.count() == realBefore)
-            break; // the table is full
+        if (!addCurve(record, store, taken))
+            break; // cannot happen: the free places were counted above
+        ++outcome.curvesAdded;
         trailingComponents = isComponentKind(record.kind()) ? trailingComponents + 1 : 0;
     }
-    outcome.curvesAdded = (store.HasRealCurves() ? store.count() : 0) - before;
     // Only the components at the end of the table can be dropped together;
     // those that a later curve follows stay ordinary curves.
     store.fitCompCount = std::min(store.fitCompCount, trailingComponents);
@@ -138,9 +167,17 @@ OpenOutcome applySpectrumDocument(const SpectrumDocument& doc, CurveStore& store
             if (store.title(i).startsWith(QLatin1Char('N')))
                 store.setStairs(i, settings.Stairs);
 
-    calibration.calAsE = doc.calAsE;
+    calibration.calAsE = doc.calAsE && !outcome.calibrationRefused;
     if (calibration.calAsE)
         applyRepresentation(store, calibration);
+    if (outcome.calibrationRefused) {
+        // The file's axes are in its own energies, which mean nothing here.
+        if (doc.calAsE) {
+            outcome.axes.xmin = 1;
+            outcome.axes.xmax = store.chanNum;
+        }
+        store.prompts().message(BadFileCalibrationMessage, WarningTitle);
+    }
     outcome.calAsE = calibration.calAsE;
     store.dataChanged = store.count() != static_cast<int>(doc.curves.size());
     store.requestRepaint();

@@ -193,3 +193,63 @@ TEST_F(LongTerm, AMeasurementStoppedByTheUserIsNotCountedAndNothingFollows)
     EXPECT_FALSE(form.tmAuto.isActive());
     EXPECT_TRUE(form.autoRunning) << "the series still counts as running";
 }
+
+// A lost link ends the series with one message; the curve it leaves is an
+// unfinished measurement whose times agree with what the status line said.
+TEST(LongTermLinkLoss, ALostLinkEndsTheSeriesWithOneMessage)
+{
+    const QString seriesStopped = QStringLiteral("\rAutomatic long-term measurement stopped.");
+    struct Case {
+        const char* name;
+        std::uint32_t unplugAtMs; // from "Start Long-Term"
+        QString message;
+        int measuredSec; // of the curve the link was lost in
+    } cases[] = {
+        {"in the middle of a measurement", 100000,
+         QStringLiteral("Connection to the detector is lost! Measurement stopped."), 100},
+        {"at the poll that would have ended it", 299000,
+         QStringLiteral("Connection to the detector is lost! Measurement stopped."), 299},
+        {"in the pause", 400000,
+         QStringLiteral("Error 13:\rConnection to detector failed at start!"), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WindowBench b;
+        b.connect();
+        b.form.FormSet->chbAuto->setChecked(true);
+        b.form.FormSet->ePeriod->setText(QStringLiteral("600"));
+        b.form.FormSet->eNAuto->setText(QStringLiteral("3"));
+        b.form.mnStartAutoClick();
+        ASSERT_TRUE(b.form.measuring());
+        std::uint32_t sincePoll = 0;
+        for (std::uint32_t t = 0; t < 1000000; t += 500) {
+            if (t == c.unplugAtMs)
+                b.detector.unplug();
+            b.clock.advance(500);
+            if (b.form.tmAuto.isActive())
+                b.form.tmAutoTimer();
+            sincePoll = b.form.measuring() ? sincePoll + 500 : 0;
+            if (sincePoll == 1000) {
+                b.form.tmUpdateTimer();
+                sincePoll = 0;
+            }
+        }
+        EXPECT_EQ(b.prompts.texts(), QStringList{c.message + seriesStopped});
+        EXPECT_FALSE(b.form.measuring());
+        EXPECT_FALSE(b.form.autoRunning);
+        EXPECT_FALSE(b.form.FormSet->chbAuto->isChecked());
+        EXPECT_FALSE(b.form.tmAuto.isActive());
+
+        const CurveStore& store = b.store();
+        const int lost = store.count() - 1;
+        EXPECT_EQ(store.slot(lost, TElapsed), QString::number(c.measuredSec));
+        EXPECT_EQ(store.slot(lost, TFull), QStringLiteral("300")) << "still the preset";
+        EXPECT_FALSE(store.slot(lost, Comment).contains(QStringLiteral("Dead Time=")));
+        if (c.measuredSec > 0) {
+            EXPECT_EQ(store.count(), 1);
+            EXPECT_TRUE(
+                b.form.statusText(0).contains(QStringLiteral("Measured: %1 s;").arg(c.measuredSec)))
+                << b.form.statusText(0).toStdString();
+        }
+    }
+}

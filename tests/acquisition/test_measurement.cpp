@@ -198,6 +198,24 @@ TEST_F(Measurement, WarningsBlinkWithTheirPriority)
     EXPECT_TRUE(form.measuring()) << "warnings do not stop the measurement";
 }
 
+// The overload threshold scales with the span a poll covers: four empty
+// records a second. A poll right after a late one covers one second again.
+TEST_F(Measurement, OverloadIsJudgedOnTheSpanOfThePollItself)
+{
+    connect();
+    form.mnStartClick();
+    detector.detector().setOverload(true); // five empty records a second
+    poll();
+    EXPECT_FALSE(form.pnInfo->isHidden());
+    clock.advance(3000);
+    form.tmUpdateTimer();
+    EXPECT_FALSE(form.pnInfo->isHidden()) << "three seconds bring fifteen";
+    poll();
+    EXPECT_FALSE(form.pnInfo->isHidden()) << "one second brings five";
+    EXPECT_EQ(form.pnInfo->text(),
+              QStringLiteral("Ambient temperature or X-Ray load is too high!"));
+}
+
 TEST_F(Measurement, ALostLinkEndsTheMeasurementAndKeepsTheCounts)
 {
     connect();

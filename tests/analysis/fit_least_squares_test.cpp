@@ -173,13 +173,15 @@ TEST_F(LeastSquaresEngine, ReportsEveryParameterWithItsUncertainty)
         EXPECT_TRUE(v->error.has_value());
     // Noise-free counts fit exactly.
     EXPECT_LT(*r.chi2PerDof, 1e-8);
-    EXPECT_TRUE(r.text.contains(QStringLiteral("; A1=1000.0±")) &&
-                r.text.contains(QStringLiteral("; μ1=5.90±0.00; ")) &&
-                r.text.contains(QStringLiteral("; B=5.00±")) &&
-                r.text.contains(QStringLiteral("; Fano=0.115±")) &&
+    // Noise-free counts leave uncertainties at the rounding of doubles, and
+    // each value is written to the last digit of its uncertainty.
+    EXPECT_TRUE(r.text.contains(QStringLiteral("; A1=1000.0000000")) &&
+                r.text.contains(QStringLiteral("; μ1=5.8990000000")) &&
+                r.text.contains(QStringLiteral("; Fano=0.11500000")) &&
                 r.text.endsWith(QStringLiteral("; χ²/dof=0.00; ")))
         << r.text.toStdString();
-    EXPECT_TRUE(store.slot(3, Comment).contains(QStringLiteral("; μ=6.49±0.00; σ=0.08; ")))
+    EXPECT_TRUE(store.slot(3, Comment).contains(QStringLiteral("; μ=6.4900")) &&
+                store.slot(3, Comment).contains(QStringLiteral("; σ=0.08; ")))
         << store.slot(3, Comment).toStdString();
     EXPECT_TRUE(settings.NoiseCalibrated);
     EXPECT_NEAR(model.Sigma * KeVPerIndex, 0.06, 1e-6);
@@ -207,6 +209,47 @@ TEST_F(LeastSquaresEngine, FailuresSaySoWithoutNumbersOrCurves)
         EXPECT_EQ(store.count(), 1);
         EXPECT_FALSE(settings.NoiseCalibrated);
     }
+}
+
+// A fit whose start is already the best one has nothing to improve: it
+// succeeds at once instead of reporting that it made no progress.
+TEST(LeastSquaresStart, AnOptimalStartSucceeds)
+{
+    std::vector<double> zeros(100, 0.0);
+    LeastSquaresProblem p;
+    p.y = zeros;
+    p.first = 0;
+    p.last = 99;
+    p.model.B = 0;
+    LeastSquaresResult r = FitLeastSquares(p);
+    EXPECT_EQ(r.status, LeastSquaresResult::Status::Converged);
+    EXPECT_EQ(r.model.B, 0.0);
+
+    // noise-free lines started on their own values
+    const std::vector<double> y = expectedCounts({{{1000, 5.899}, {135, 6.490}}});
+    p.y = y;
+    p.first = 540;
+    p.last = 700;
+    p.peaks = {{1000, 589.9}, {135, 649.0}};
+    p.model = {};
+    p.model.Slope = KeVPerIndex;
+    p.model.Offset = 0;
+    p.model.Sigma = 0.06 / KeVPerIndex;
+    p.model.Fano = 0.115;
+    p.model.B = 5;
+    r = FitLeastSquares(p);
+    EXPECT_EQ(r.status, LeastSquaresResult::Status::Converged);
+    EXPECT_NEAR(r.peaks[0].position, 589.9, 1e-6);
+}
+
+TEST_F(LeastSquaresEngine, AllZeroCurveWithoutPeaksFitsItsBaseline)
+{
+    for (int i = 0; i < Points; ++i)
+        store.setY(0, i, 0.0);
+    const FitOutcome r = engine.GaussFit({{}, 100, 300});
+    ASSERT_TRUE(r.succeeded) << r.text.toStdString();
+    EXPECT_EQ(r.baseline.value, 0.0);
+    EXPECT_TRUE(prompts.texts().isEmpty());
 }
 
 } // namespace

@@ -268,6 +268,40 @@ TEST(FitResidual, LineWithoutWidthIsInfinitelyBad)
     EXPECT_NEAR(FitModel(5.0, peaks, m), 5.0 * std::exp(-0.5), 1e-12);
 }
 
+// In channels the fit's "Fano" is the Fano factor divided by keV per channel;
+// the model the element preview and the next start read keeps physical units.
+TEST_F(GaussFitTest, AFitInChannelsLeavesTheStoredDetectorModelAlone)
+{
+    addCurve([](int i) {
+        return lines(i * KeVPerIndex, {{1500, 5.9}, {210, 6.49}}, 0.06, 0.115, 2.5);
+    });
+    settings.FitMethod = FitAlgorithm::LeastSquares;
+    const DetectorModel before{1.5, 0.0, 0.12, 0.0, KeVPerIndex};
+    model = before;
+    settings.NoiseCalibrated = false;
+    settings.Sigma = before.Sigma;
+    settings.Fano = before.Fano;
+    const FitRequest request{{(5.9 + 0.01) / KeVPerIndex, (6.49 - 0.01) / KeVPerIndex},
+                             indexOf(5.4), indexOf(7.0)};
+
+    calibration.calAsE = false;
+    FitOutcome r = engine.GaussFit(request);
+    ASSERT_TRUE(r.succeeded) << r.text.toStdString();
+    EXPECT_NEAR(r.fano.value, 0.115 / KeVPerIndex, 0.01) << "channels: Fano over keV per channel";
+    EXPECT_EQ(model.Sigma, before.Sigma);
+    EXPECT_EQ(model.Fano, before.Fano);
+    EXPECT_FALSE(settings.NoiseCalibrated);
+    EXPECT_EQ(settings.Fano, before.Fano);
+
+    calibration.calAsE = true;
+    r = engine.GaussFit(request);
+    ASSERT_TRUE(r.succeeded) << r.text.toStdString();
+    EXPECT_NEAR(model.Fano, 0.115, 1e-4);
+    EXPECT_NEAR(model.Sigma * KeVPerIndex, 0.06, 1e-5);
+    EXPECT_TRUE(settings.NoiseCalibrated);
+    EXPECT_EQ(settings.Fano, model.Fano);
+}
+
 TEST_F(GaussFitTest, SinglePointIntervalFits)
 {
     addCurve([](int i) { return i == 300 ? 50.0 : 0.0; });

@@ -319,7 +319,8 @@ TEST_F(ToolsWindow, TheFitToolFitsThroughTheWindowsEngine)
         const Curve& fit = form.store().curve(index);
         EXPECT_NEAR(fit.y[10], 100.0, 10.0);
         EXPECT_NEAR(fit.y[7], 10.0, 5.0);
-        EXPECT_TRUE(form.settings().NoiseCalibrated);
+        // fitted in channels: the detector model, kept in keV, is left alone
+        EXPECT_FALSE(form.settings().NoiseCalibrated);
         EXPECT_TRUE(form.toolsIdle);
     }
 }

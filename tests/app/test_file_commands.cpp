@@ -371,3 +371,154 @@ TEST_F(FileCommandsTest, AnOlderLayoutFileMergesAfterTheExistingCurves)
     EXPECT_TRUE(store.dataChanged) << "merged curves are not saved yet";
     EXPECT_TRUE(form.windowTitle().endsWith(QStringLiteral("older_two_curves.mca")));
 }
+
+namespace {
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+// A file of `count` measured curves N1, N2, ... of 1024 channels.
+QByteArray curvesFile(int count)
+{
+    SpectrumDocument doc;
+    doc.channels = 1024;
+    doc.settings = FileSettings{};
+    doc.settings->TFull_Default = 999;
+    doc.calibration = CalibrationPoints{1, 1024, 0, 99};
+    for (int i = 1; i <= count; ++i) {
+        SpectrumCurveRecord r;
+        r.title = QStringLiteral("N%1").arg(i);
+        r.slotTexts = {QStringLiteral("60"), QStringLiteral("60"), QStringLiteral("0"),
+                       QStringLiteral("0"),  QStringLiteral("0"),  QStringLiteral("0"),
+                       QStringLiteral("4")};
+        r.hasDisplaySlots = true;
+        r.counts.assign(1024, double(i));
+        doc.curves.push_back(r);
+    }
+    return writeMc2(doc);
+}
+
+} // namespace
+
+// Merging keeps every existing curve and adds every curve of the file; shown
+// fit components give up their places first. A file with more curves than
+// free places is refused as a whole before anything changes.
+TEST_F(FileCommandsTest, MergingAddsEveryCurveOrNone)
+{
+    const struct {
+        const char* name;
+        int measured;   // curves N1.. in the window
+        int components; // temporary fit components after a fit curve
+        int fileCurves;
+        bool refused;
+    } cases[] = {
+        {"no temporary component", 2, 0, 3, false},
+        {"one temporary component", 1, 1, 3, false},
+        {"two temporary components", 1, 2, 3, false},
+        {"components free their places", 97, 2, 3, false},
+        {"more curves than free places", 60, 0, 60, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        store.dataChanged = false;
+        form.mnNewFileClick();
+        prompts.clear();
+        form.settings().SaveGauss = false;
+        form.settings().TFull_Default = 300;
+        form.calibration().E2 = 64;
+        for (int i = 0; i < c.measured; ++i)
+            addCurve({}, 1);
+        if (c.components > 0) {
+            // What a fit with "Show components" on and "Save components" off leaves.
+            store.CreateNewSpectrum(QLatin1Char('F'));
+            for (int i = 0; i < c.components; ++i)
+                store.CreateNewSpectrum(QLatin1Char('G'));
+            store.fitTempShown = true;
+            ASSERT_EQ(store.fitCompCount, c.components);
+        }
+        const int fits = c.components > 0 ? 1 : 0;
+        const QStringList before = titles();
+        const QString caption = form.windowTitle();
+        const QString file = path("merge.mca");
+        writeFile(file, curvesFile(c.fileCurves));
+        store.dataChanged = false;
+
+        prompts.answer(Answer::Yes, QuestionButtons::YesNo); // keep existing spectra?
+        open(file);
+        EXPECT_EQ(prompts.pendingAnswers(), 0);
+
+        if (c.refused) {
+            EXPECT_EQ(prompts.lastText(),
+                      QStringLiteral("Corrupted File!\rThe file holds 60 curves, but only 41 "
+                                     "places are free."));
+            EXPECT_EQ(titles(), before);
+            EXPECT_EQ(form.settings().TFull_Default, 300);
+            EXPECT_DOUBLE_EQ(form.calibration().E2, 64);
+            EXPECT_EQ(form.windowTitle(), caption);
+            EXPECT_FALSE(form.mergedOpen);
+            EXPECT_FALSE(store.dataChanged);
+            continue;
+        }
+        ASSERT_EQ(store.count(), c.measured + fits + c.fileCurves)
+            << titles().join(u' ').toStdString();
+        EXPECT_EQ(store.fitCompCount, 0);
+        for (int i = 0; i < c.fileCurves; ++i) {
+            const int at = c.measured + fits + i;
+            // N1 and N2 are taken by the window's curves, N3 is not.
+            const QString title = QStringLiteral("N%1").arg(i + 1);
+            EXPECT_EQ(store.title(at), i < c.measured ? title + QLatin1Char('I') : title);
+            EXPECT_DOUBLE_EQ(store.y(at, 7), i + 1.0);
+            EXPECT_TRUE(store.curve(at).inLegend);
+        }
+        EXPECT_EQ(store.activeCurve, store.count() - 1);
+        EXPECT_TRUE(store.dataChanged) << "merged curves are not saved yet";
+        EXPECT_TRUE(form.mergedOpen);
+        EXPECT_EQ(form.settings().TFull_Default, 999);
+    }
+}
+
+// An SPE file holds one measured spectrum: whatever its title, it opens as an
+// ordinary curve with its times, is saved, and comes back the same.
+TEST_F(FileCommandsTest, AnSpeCurveSurvivesOpenSaveOpenWhateverItsTitle)
+{
+    for (const char* title : {"Eu-152 source", "Gd", "N1", "x"}) {
+        SCOPED_TRACE(title);
+        store.dataChanged = false;
+        form.mnNewFileClick();
+        prompts.clear();
+        const QString spe = path("in.spe");
+        writeFile(spe, "$SPEC_ID:\r\n" + QByteArray(title) +
+                           "\r\n$MEAS_TIM:\r\n95 100\r\n$DATA:\r\n0 3\r\n10\r\n20\r\n30\r\n40\r\n");
+        const QString first = path("first.mca");
+        const QString second = path("second.mca");
+
+        for (const QString& source : {spe, first}) {
+            form.mnNewFileClick();
+            open(source);
+            ASSERT_EQ(titles(), QStringList{QString::fromLatin1(title)});
+            EXPECT_EQ(store.fitCompCount, 0);
+            EXPECT_TRUE(store.curve(0).inLegend);
+            EXPECT_EQ(store.curve(0).color, store.curve(0).curveColor);
+            EXPECT_EQ(store.slot(0, TElapsed), QStringLiteral("100"));
+            EXPECT_EQ(store.slot(0, TFull), QStringLiteral("100"));
+            EXPECT_DOUBLE_EQ(store.y(0, 3), 40);
+            EXPECT_EQ(store.activeCurve, 0);
+            saveAs(source == spe ? first : second);
+        }
+        EXPECT_FALSE(store.dataChanged);
+        const QByteArray saved = readAll(first);
+        EXPECT_EQ(readAll(second), saved);
+        const SpectrumReadResult back = loadSpectrumFile(first);
+        ASSERT_TRUE(back.ok());
+        ASSERT_EQ(back.document->curves.size(), 1u);
+        EXPECT_EQ(back.document->curves[0].slot(TElapsed), QStringLiteral("100"));
+
+        // A new measured curve leaves it in place.
+        EXPECT_EQ(store.NewMeasuredSpectrum(), 1);
+        EXPECT_EQ(store.title(0), QString::fromLatin1(title));
+    }
+}

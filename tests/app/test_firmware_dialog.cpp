@@ -141,3 +141,39 @@ TEST_F(FlashWindow, APageAnsweredFLeavesTheDetectorStoppedAndTheBarAt26)
 }
 
 } // namespace
+
+// No reply can come from a detector that is gone: the update ends at once with
+// one message, and the detector is not started.
+TEST_F(FlashWindow, UnpluggingMidUpdateEndsItAtOnceWithOneMessage)
+{
+    std::uint32_t unpluggedAt = 0;
+    const QMetaObject::Connection unplugging = QObject::connect(
+        flash.pb_progress, &QProgressBar::valueChanged, [this, &unpluggedAt](int v) {
+            if (v == 5) {
+                detector.unplug();
+                unpluggedAt = clock.tickCount();
+            }
+        });
+    connectPressing(&TFormFlash::b_program);
+    QObject::disconnect(unplugging);
+    EXPECT_LT(clock.since(unpluggedAt), 100u);
+    EXPECT_EQ(barValues.back(), 5);
+    EXPECT_EQ(prompts.texts(),
+              QStringList({kOlder, QStringLiteral("The firmware update failed: the connection to "
+                                                  "the detector was lost!\rThe detector needs a "
+                                                  "new firmware update before it can measure.\r"
+                                                  "Quarvel offers the update again when it "
+                                                  "connects to the detector.")}));
+    EXPECT_EQ(flash.result(), QDialog::Accepted);
+    EXPECT_FALSE(form.detectorConnected());
+    EXPECT_FALSE(form.sbStart->isEnabled());
+
+    // Plugged in again, the detector is offered the update once more.
+    detector.plugIn();
+    barValues.clear();
+    prompts.clear();
+    connectPressing(&TFormFlash::b_program);
+    EXPECT_EQ(prompts.texts(), QStringList{kOlder});
+    EXPECT_EQ(barValues.back(), 27);
+    EXPECT_TRUE(form.sbStart->isEnabled());
+}

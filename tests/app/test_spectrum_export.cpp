@@ -4,6 +4,7 @@
 // what it writes; an exported SPE file opens again.
 #include "acquisition/window_bench.h"
 #include "analysis/calibration.h"
+#include "app/spectrum_export_controller.h"
 #include "spectra/curve_store.h"
 #include "spectra/mca_file.h"
 
@@ -13,17 +14,40 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <utility>
+#include <vector>
+
 using namespace quarvel;
 
 namespace {
 
 struct SpectrumExport : ::testing::Test, WindowBench {
     QTemporaryDir dir;
+    // The window's command with its save dialog scripted.
+    SpectrumExportController exporter{form, prompts};
+    // What each save dialog showed: its title and file types.
+    std::vector<std::pair<QString, QStringList>> dialogs;
 
     SpectrumExport()
     {
         form.mnNewFileClick();
         prompts.clear();
+    }
+
+    // Export Spectrum... with `typed` entered (empty: cancelled) and file type
+    // `filter` chosen.
+    void exportAs(const QString& typed, int filter = 0)
+    {
+        exporter.setSaveDialogHook(
+            [&](const QString& title, const QStringList& filters)
+                -> std::optional<SpectrumExportController::SaveChoice> {
+                dialogs.emplace_back(title, filters);
+                if (typed.isEmpty())
+                    return std::nullopt;
+                return SpectrumExportController::SaveChoice{typed, filter};
+            });
+        exporter.mnExportSpectrumClick();
     }
 
     QString path(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }
@@ -54,21 +78,21 @@ TEST_F(SpectrumExport, SitsRightAfterExportGraph)
     ASSERT_GE(graph, 0);
     ASSERT_LT(graph + 1, items.size());
     EXPECT_EQ(items[graph + 1], form.mnExportSpectrum);
-    EXPECT_EQ(form.mnExportSpectrum->text(), QStringLiteral("Export Spectrum..."));
+    EXPECT_EQ(form.mnExportSpectrum->text().remove(QLatin1Char('&')),
+              QStringLiteral("Export Spectrum..."));
 }
 
 TEST_F(SpectrumExport, SeveralCurvesAskWhichOneGoesIntoTheSpeFile)
 {
     addCurve(1.0);
     addCurve(2.0);
-    prompts.fileName(path("out")); // no extension: SPE
     prompts.choose(0);
-    form.mnExportSpectrumClick();
+    exportAs(path("out")); // no extension, the SPE type
 
-    ASSERT_EQ(prompts.shown().size(), 2u);
-    EXPECT_EQ(prompts.shown()[0].kind, QStringLiteral("save"));
-    EXPECT_EQ(prompts.shown()[0].title, QStringLiteral("Export Spectrum"));
-    const ScriptedPrompts::Shown& choice = prompts.shown()[1];
+    ASSERT_EQ(dialogs.size(), 1u);
+    EXPECT_EQ(dialogs[0].first, QStringLiteral("Export Spectrum"));
+    ASSERT_EQ(prompts.shown().size(), 1u);
+    const ScriptedPrompts::Shown& choice = prompts.shown()[0];
     EXPECT_EQ(choice.kind, QStringLiteral("choice"));
     EXPECT_EQ(choice.title, QStringLiteral("Export Spectrum"));
     EXPECT_EQ(choice.text, QStringLiteral("Which spectrum goes into the file?"));
@@ -97,34 +121,66 @@ TEST_F(SpectrumExport, WhatIsAskedAndWritten)
         const char* name;
         int curves;
         const char* file;
+        int filter;          // the file type chosen: 0 SPE, 1 CSV
+        const char* before;  // what the file held before, nullptr: no such file
         int choose;          // -1 cancels; -2 none scripted
-        QStringList kinds;   // the boxes shown, in order
+        Answer replace;      // the answer to the question before replacing
+        QStringList kinds;   // the boxes shown after the save dialog, in order
         const char* written; // nullptr: nothing is written
         QByteArray writtenStart;
     };
     const Case cases[] = {
-        {"cancelled choice", 2, "a.spe", -1, {"save", "choice"}, nullptr, {}},
-        {"cancelled file dialog", 2, "", -2, {"save"}, nullptr, {}},
-        {"one curve asks nothing", 1, "b.spe", -2, {"save"}, "b.spe", "$SPEC_ID:\r\nN1\r\n"},
-        {"CSV holds every curve", 2, "c.csv", -2, {"save"}, "c.csv", "channel,energy_keV,N1,N2\n"},
-        {"no curves", 0, "d.spe", -2, {"message"}, nullptr, {}},
+        {"cancelled choice", 2, "a.spe", 0, nullptr, -1, Answer::No, {"choice"}, nullptr,
+         {}},
+        {"cancelled file dialog", 2, "", 0, nullptr, -2, Answer::No, {}, nullptr, {}},
+        {"one curve asks nothing", 1, "b.spe", 0, nullptr, -2, Answer::No, {}, "b.spe",
+         "$SPEC_ID:\r\nN1\r\n"},
+        {"CSV holds every curve", 2, "c.csv", 1, nullptr, -2, Answer::No, {}, "c.csv",
+         "channel,energy_keV,N1,N2\n"},
+        {"the CSV type with a bare name", 2, "all", 1, nullptr, -2, Answer::No, {},
+         "all.csv", "channel,energy_keV,N1,N2\n"},
+        {"the SPE type takes the place of a typed .csv", 1, "d.csv", 0, nullptr, -2, Answer::No,
+         {}, "d.spe", "$SPEC_ID:\r\nN1\r\n"},
+        {"an existing file is kept on No", 2, "e", 1, "old", -2, Answer::No, {"question"},
+         "e.csv", "old"},
+        {"an existing file is replaced on Yes", 2, "f", 1, "old", -2, Answer::Yes,
+         {"question"}, "f.csv", "channel,energy_keV,N1,N2\n"},
+        {"no curves", 0, "g.spe", 0, nullptr, -2, Answer::No, {"message"}, nullptr, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         form.mnNewFileClick();
         for (int i = 0; i < c.curves; ++i)
             addCurve(1.0);
+        if (c.before) {
+            QFile old(path(c.written));
+            ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+            old.write(c.before);
+        }
         prompts.clear();
-        prompts.fileName(*c.file ? path(c.file) : QString());
+        dialogs.clear();
         if (c.choose >= -1)
             prompts.choose(c.choose);
-        form.mnExportSpectrumClick();
+        if (c.before)
+            prompts.answer(c.replace, QuestionButtons::YesNo);
+        exportAs(*c.file ? path(c.file) : QString(), c.filter);
         QStringList kinds;
         for (const ScriptedPrompts::Shown& s : prompts.shown())
             kinds << s.kind;
         EXPECT_EQ(kinds, c.kinds);
-        if (c.curves == 0) {
+        if (c.curves > 0) {
+            ASSERT_EQ(dialogs.size(), 1u);
+            EXPECT_EQ(dialogs[0].second, (QStringList{QStringLiteral("IAEA SPE (*.spe)"),
+                                                      QStringLiteral("CSV (*.csv)")}));
+        } else {
+            EXPECT_TRUE(dialogs.empty());
             EXPECT_EQ(prompts.lastText(), QStringLiteral("There is no data to save!"));
+        }
+        if (c.before) {
+            EXPECT_EQ(prompts.shown()[0].title, QStringLiteral("Quarvel Warning"));
+            EXPECT_EQ(prompts.shown()[0].text,
+                      QString::fromLatin1(c.written) +
+                          QStringLiteral(" already exists.\rDo you want to replace it?"));
         }
         if (!c.written) {
             EXPECT_FALSE(*c.file && QFile::exists(path(c.file)));
@@ -133,7 +189,36 @@ TEST_F(SpectrumExport, WhatIsAskedAndWritten)
         QFile f(path(c.written));
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         EXPECT_TRUE(f.readAll().startsWith(c.writtenStart));
+        for (const char* other : {"all", "all.spe", "d.csv", "e.spe", "f.spe"})
+            EXPECT_FALSE(QFile::exists(path(other))) << other;
     }
+}
+
+TEST_F(SpectrumExport, ACurvedCalibrationIsNotedAfterOpen)
+{
+    QFile f(path("curved.spe"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    // 0.02 keV a channel and 1E-6 keV a channel squared over channels 0 to 4:
+    // the closest line has the slope 0.02 + 2E-6 * 2, lies 1E-6 * (2 - 4) off
+    // the constant term and misses by 1E-6 * 2^2 / 2.
+    f.write("$SPEC_ID:\nN1\n$MCA_CAL:\n3\n0.5 0.02 1E-6\n$DATA:\n0 4\n5 6 7 8 9\n");
+    f.close();
+    prompts.fileName(path("curved.spe"));
+    form.mnOpenClick();
+
+    ASSERT_EQ(prompts.shown().size(), 2u);
+    EXPECT_EQ(prompts.shown()[0].kind, QStringLiteral("open"));
+    EXPECT_EQ(prompts.shown()[1].kind, QStringLiteral("message"));
+    EXPECT_EQ(prompts.shown()[1].text,
+              QStringLiteral("The energy calibration of $MCA_CAL: is not a straight line. Quarvel "
+                             "uses the straight line closest to it over channels 0 to 4, which "
+                             "differs from it by up to 0.00000200 keV."));
+    ASSERT_EQ(store().count(), 1);
+    EXPECT_EQ(store().curve(0).y, (std::vector<double>{5, 6, 7, 8, 9}));
+    EXPECT_TRUE(form.calibration().calAsE);
+    // Channel number k is SPE channel k - 1.
+    for (int k = 1; k <= 5; ++k)
+        EXPECT_NEAR(form.calibration().energyOf(k), 0.5 - 2e-6 + 0.020004 * (k - 1), 1e-12) << k;
 }
 
 } // namespace

@@ -57,6 +57,53 @@ TEST(ElementsCli, TextShowsTheNameAndTheEnergiesAsTheTableDoes)
     EXPECT_TRUE(elements({QStringLiteral("cu")}).out.startsWith(QStringLiteral("Copper (Cu)")));
 }
 
+// The fitted formulas hold only for the lines the table shows: Kβ from Z 11,
+// the L series from Z 19. Lithium's "Lα" would be 22.56 keV.
+TEST(ElementsCli, OnlyTheLinesTheTableShows)
+{
+    struct Case {
+        const char* element;
+        QStringList labels;
+    };
+    const QStringList k = {QStringLiteral("Kα"), QStringLiteral("K-Edge")};
+    const QStringList kb = {QStringLiteral("Kα"), QStringLiteral("Kβ"), QStringLiteral("K-Edge")};
+    const QStringList all = {QStringLiteral("Kα"),       QStringLiteral("Kβ"),
+                             QStringLiteral("Lα"),       QStringLiteral("Lβ"),
+                             QStringLiteral("K-Edge"),   QStringLiteral("L-I-Edge"),
+                             QStringLiteral("L-II-Edge"), QStringLiteral("L-III-Edge")};
+    const Case cases[] = {{"Li", k}, {"10", k}, {"Na", kb}, {"Ar", kb}, {"K", all}, {"Fm", all}};
+    const QStringList keys = {QStringLiteral("KAlpha"), QStringLiteral("KBeta"),
+                              QStringLiteral("LAlpha"), QStringLiteral("LBeta"),
+                              QStringLiteral("KEdge"),  QStringLiteral("L1Edge"),
+                              QStringLiteral("L2Edge"), QStringLiteral("L3Edge")};
+    const QStringList keyLabels = {QStringLiteral("Kα"),       QStringLiteral("Kβ"),
+                                   QStringLiteral("Lα"),       QStringLiteral("Lβ"),
+                                   QStringLiteral("K-Edge"),   QStringLiteral("L-I-Edge"),
+                                   QStringLiteral("L-II-Edge"), QStringLiteral("L-III-Edge")};
+    for (const Case& c : cases) {
+        const CliResult text = elements({QLatin1String(c.element)});
+        ASSERT_EQ(text.status, cli::ExitOk);
+        QStringList lines = text.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        lines.removeFirst();
+        QStringList labels;
+        for (const QString& line : lines)
+            labels.push_back(line.simplified().section(QLatin1Char(' '), 0, 0));
+        EXPECT_EQ(labels, c.labels) << c.element;
+
+        const CliResult json = elements({QLatin1String(c.element), QStringLiteral("--json")});
+        const QJsonObject o = QJsonDocument::fromJson(json.out.toUtf8()).object();
+        for (int i = 0; i < keys.size(); ++i) {
+            const bool shown = c.labels.contains(keyLabels[i]);
+            EXPECT_TRUE(o.contains(keys[i])) << c.element << ' ' << keys[i].toStdString();
+            EXPECT_EQ(o.value(keys[i]).isNull(), !shown) << c.element << ' ' << keys[i].toStdString();
+            if (shown) {
+                const double v = o.value(keys[i]).toDouble();
+                EXPECT_TRUE(v > 0 && v < 200) << c.element << ' ' << keys[i].toStdString() << ' ' << v;
+            }
+        }
+    }
+}
+
 TEST(ElementsCli, UnknownElementsAndBadLinesExitWithTwo)
 {
     for (const QStringList& args :

@@ -70,7 +70,7 @@ void expectSmallFile(const QJsonObject& o)
     EXPECT_EQ(n1[u"counts"].toArray(), (QJsonArray{10, 20, 30, 40}));
     const QJsonObject fe = curves[1].toObject();
     EXPECT_EQ(fe[u"title"].toString(), QStringLiteral("Fe: K"));
-    EXPECT_EQ(fe[u"tElapsed"].toInt(), 0); // only measured curves keep their times
+    EXPECT_EQ(fe[u"tElapsed"].toInt(), 5); // the times come back as written
     EXPECT_EQ(fe[u"counts"].toArray(), (QJsonArray{0.5, 1, 1.5, 2}));
 }
 
@@ -97,6 +97,39 @@ TEST_F(SpectrumCli, ConvertWritesCsvAndMcaThatReadsBackTheSame)
         runCli({QStringLiteral("info"), path("b.mca"), QStringLiteral("--json")});
     ASSERT_EQ(back.status, 0) << back.err.toStdString();
     expectSmallFile(json(back));
+}
+
+// Converting a file the program wrote gives the same bytes again, and an SPE
+// curve keeps its times on the way, whatever its title.
+TEST_F(SpectrumCli, ConvertingAWrittenFileAgainGivesTheSameBytes)
+{
+    const QString spe = write("x.spe", "$SPEC_ID:\r\nEu-152 source\r\n$MEAS_TIM:\r\n90 100\r\n"
+                                       "$DATA:\r\n0 3\r\n10\r\n20\r\n30\r\n40\r\n");
+    const QString small = write("small.mca", SmallFile);
+    for (const QString& source : {spe, small}) {
+        SCOPED_TRACE(source.toStdString());
+        ASSERT_EQ(runCli({QStringLiteral("convert"), source, path("a.mca")}).status, 0);
+        ASSERT_EQ(runCli({QStringLiteral("convert"), path("a.mca"), path("b.mca")}).status, 0);
+        QFile a(path("a.mca"));
+        QFile b(path("b.mca"));
+        ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+        const QByteArray first = a.readAll();
+        EXPECT_FALSE(first.isEmpty());
+        EXPECT_EQ(b.readAll(), first);
+    }
+    const CliResult info =
+        runCli({QStringLiteral("info"), path("a.mca"), QStringLiteral("--json")});
+    ASSERT_EQ(info.status, 0);
+    const QJsonObject n1 = json(info)[u"curves"].toArray()[0].toObject();
+    EXPECT_EQ(n1[u"tElapsed"].toInt(), 60);
+
+    ASSERT_EQ(runCli({QStringLiteral("convert"), spe, path("s.mca")}).status, 0);
+    const CliResult fromSpe =
+        runCli({QStringLiteral("info"), path("s.mca"), QStringLiteral("--json")});
+    const QJsonObject eu = json(fromSpe)[u"curves"].toArray()[0].toObject();
+    EXPECT_EQ(eu[u"title"].toString(), QStringLiteral("Eu-152 source"));
+    EXPECT_EQ(eu[u"tElapsed"].toInt(), 100);
+    EXPECT_EQ(eu[u"tFull"].toInt(), 100);
 }
 
 TEST_F(SpectrumCli, ConvertWritesSpeOfTheLastOrTheNamedCurveWithItsTimes)
@@ -145,6 +178,30 @@ TEST_F(SpectrumCli, ConvertWritesSpeOfTheLastOrTheNamedCurveWithItsTimes)
     EXPECT_TRUE(unknown.err.contains(QStringLiteral("holds no curve titled 'N7'")))
         << unknown.err.toStdString();
     EXPECT_FALSE(QFile::exists(path("x.spe")));
+}
+
+TEST_F(SpectrumCli, ACurvedCalibrationIsWarnedOfOnStandardErrorAndInTheJson)
+{
+    // 0.01 keV a channel and 2E-6 keV a channel squared over channels 0 to 3:
+    // the closest line misses by 2E-6 * (1.5^2 - 0.5^2) / 2 at both ends and
+    // at the two middle channels.
+    const QString in = write("q.spe", "$MCA_CAL:\n3\n0 0.01 2E-6\n$DATA:\n0 3\n1 2 3 4\n");
+    const QString warning =
+        QStringLiteral("The energy calibration of $MCA_CAL: is not a straight line. Quarvel uses "
+                       "the straight line closest to it over channels 0 to 3, which differs from "
+                       "it by up to 0.00000200 keV.");
+    const CliResult j = runCli({QStringLiteral("info"), in, QStringLiteral("--json")});
+    ASSERT_EQ(j.status, 0) << j.err.toStdString();
+    EXPECT_EQ(json(j)[u"warnings"].toArray(), QJsonArray{warning});
+    EXPECT_EQ(j.err, QStringLiteral("quarvel-cli info: warning: ") + warning + QLatin1Char('\n'));
+
+    const CliResult c = runCli({QStringLiteral("convert"), in, path("q.csv")});
+    ASSERT_EQ(c.status, 0);
+    EXPECT_EQ(c.err, QStringLiteral("quarvel-cli convert: warning: ") + warning + QLatin1Char('\n'));
+
+    const CliResult plain = runCli({QStringLiteral("info"), write("a.mca", SmallFile), QStringLiteral("--json")});
+    EXPECT_EQ(json(plain)[u"warnings"].toArray(), QJsonArray{});
+    EXPECT_EQ(plain.err, QString());
 }
 
 TEST_F(SpectrumCli, AsciiTakesTheChannelsFromTheCommandLine)

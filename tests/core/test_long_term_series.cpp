@@ -106,3 +106,72 @@ TEST_F(SeriesFixture, AStoppedSeriesCountsNothing)
     EXPECT_EQ(series.measurementCompleted(), LongTermSeries::AfterMeasurement::NotRunning);
     EXPECT_EQ(series.done(), 0);
 }
+
+// The 32-bit tick wraps after 49.7 days, well inside a series of daily
+// measurements; the series must keep counting from its own start.
+TEST(SeriesAcrossTheTickWrap, EachMeasurementStartsOnTime)
+{
+    constexpr std::int64_t Day = 86400;
+    struct Case {
+        const char* name;
+        std::uint32_t startTick;
+        int periodSec;
+        std::int64_t lengthSec; // of every measurement
+        int measurement;        // counted from 0
+        std::int64_t expectedStartSec;
+    } cases[] = {
+        {"daily, before 2^32 ms", 0, 86400, 300, 49, 49 * Day},
+        {"daily, after 2^32 ms", 0, 86400, 300, 50, 50 * Day},
+        {"daily, tick wraps early", 0xFFFFFFFFu - 700000u, 86400, 300, 51, 51 * Day},
+        {"every 12.5 h, the 87th", 12345, 45000, 600, 96, 96 * 45000},
+        {"a first measurement longer than 2^32 ms", 0, 43200, 4300000, 1, 4300000},
+        {"a short series across the wrap of the tick", 0xFFFFFFFFu - 700000u, 600, 300, 2, 1200},
+    };
+    for (const Case& c : cases) {
+        ManualClock clock{c.startTick};
+        std::int64_t now = 0; // ms since the series started
+        const auto to = [&](std::int64_t ms) {
+            for (; now < ms; now += std::min<std::int64_t>(ms - now, 1 << 30))
+                clock.advance(
+                    static_cast<std::uint32_t>(std::min<std::int64_t>(ms - now, 1 << 30)));
+        };
+        LongTermSeries series{clock};
+        series.start(c.periodSec, LongTermSeries::MaxMeasurements);
+        for (int k = 1; k <= c.measurement; ++k) {
+            to(now + c.lengthSec * 1000);
+            ASSERT_EQ(series.measurementCompleted(), LongTermSeries::AfterMeasurement::Pause)
+                << c.name;
+            // Measurement k starts k periods after the series, or at once when
+            // the one before it ran longer.
+            const std::int64_t due =
+                k == c.measurement
+                    ? c.expectedStartSec * 1000
+                    : std::max<std::int64_t>(k * std::int64_t(c.periodSec) * 1000, now);
+            if (due - 500 > now) {
+                to(due - 500);
+                ASSERT_FALSE(series.tick().startNext) << c.name << ", measurement " << k;
+            }
+            to(due);
+            ASSERT_TRUE(series.tick().startNext) << c.name << ", measurement " << k;
+        }
+    }
+}
+
+// A clock that gives only its 32-bit tick still yields a count that does not
+// wrap, as long as it is asked at least once per wrap.
+TEST(SeriesAcrossTheTickWrap, AClockWithOnlyATickIsExtended)
+{
+    struct TickOnly final : Clock {
+        std::uint32_t tick = 0xFFFFF000u;
+        std::uint32_t tickCount() const override { return tick; }
+        QDateTime now() const override { return {}; }
+        void wait(std::uint32_t ms) override { tick += ms; }
+    } clock;
+    const std::int64_t start = clock.monotonicMs();
+    std::int64_t expected = 0;
+    for (int step = 0; step < 5; ++step) {
+        clock.wait(3'000'000'000u);
+        expected += 3'000'000'000;
+        EXPECT_EQ(clock.monotonicMs() - start, expected) << step;
+    }
+}

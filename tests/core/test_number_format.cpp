@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 
 using quarvel::formatFixed;
@@ -56,4 +57,48 @@ TEST(NumberFormatLocale, NonFiniteValuesAreNamed)
               QStringLiteral("NAN"));
     EXPECT_EQ(formatFixed(-std::numeric_limits<double>::infinity(), 2, 6, QLocale::c()),
               QStringLiteral("-INF"));
+}
+
+using quarvel::formatWithUncertainty;
+using quarvel::parseDecimal;
+
+// The uncertainty with two significant digits, the value to its last digit.
+TEST(NumberFormatUncertainty, ValueEndsWhereItsUncertaintyEnds)
+{
+    struct Case {
+        double value;
+        double error;
+        const char* text;
+    };
+    const Case cases[] = {
+        {5.899, 0.00054, "5.89900±0.00054"},
+        {5.8993456, 0.0012345, "5.8993±0.0012"},
+        {1520.3456, 12.34, "1520±12"},
+        {1520.3456, 1.234, "1520.3±1.2"},
+        {5678.0, 1234.0, "5700±1200"},
+        {0.115, 0.0999, "0.12±0.10"}, // rounding carries the uncertainty into the next decade
+        {-2.5, 0.25, "-2.50±0.25"},
+        {0.0, 0.031, "0.000±0.031"},
+        {3.0, 1e-12, "3.0000000000000±0.0000000000010"},
+    };
+    const QLocale c(QLocale::C);
+    for (const Case& k : cases)
+        EXPECT_EQ(formatWithUncertainty(k.value, k.error, c), QString::fromUtf8(k.text))
+            << k.value << " ± " << k.error;
+    EXPECT_EQ(formatWithUncertainty(5.899, 0.00054, QLocale(QLocale::German)),
+              QStringLiteral("5,89900±0,00054"));
+    for (const double bad : {0.0, -0.1, std::nan(""), HUGE_VAL})
+        EXPECT_TRUE(formatWithUncertainty(1.0, bad, c).isEmpty()) << bad;
+    EXPECT_TRUE(formatWithUncertainty(std::nan(""), 0.1, c).isEmpty());
+}
+
+// NaN passes every comparison and none; a typed number must be finite.
+TEST(NumberFormatParse, NonFiniteTextsAreNoNumbers)
+{
+    const QLocale c(QLocale::C);
+    for (const char* text : {"nan", "NaN", "inf", "-inf", "+inf", "infinity", "1e999", "-1e999"})
+        EXPECT_FALSE(parseDecimal(QLatin1String(text), c)) << text;
+    EXPECT_EQ(parseDecimal(QStringLiteral("1e308"), c), 1e308);
+    EXPECT_EQ(parseDecimal(QStringLiteral(" -1e308 "), c), -1e308);
+    EXPECT_EQ(parseDecimal(QStringLiteral("2,5"), QLocale(QLocale::German)), 2.5);
 }

@@ -65,6 +65,7 @@ public:
         return fails("read") ? FtIoError : inner_.read(handle, buffer, size, bytesRead);
     }
     FtStatus close(FtHandle handle) override { return inner_.close(handle); }
+    bool simulated(FtHandle handle) const override { return inner_.simulated(handle); }
 
 private:
     bool fails(const char* call) const { return failing.count(call) != 0; }

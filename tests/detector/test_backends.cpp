@@ -395,6 +395,9 @@ TEST(CompositeDriver, ListsEveryBackendOnceAndRoutesHandles)
     ASSERT_EQ(all.openByDescription("X-Ray Detector B", hb), FtOk);
     ASSERT_EQ(all.openByDescription(SimulatorDriver::Description, hs), FtOk);
     EXPECT_NE(hb, hs);
+    // Asked of the backend behind the handle, not of the name.
+    EXPECT_TRUE(all.simulated(hs));
+    EXPECT_FALSE(all.simulated(hb));
     busB.chip.arrive("from B");
     ASSERT_TRUE(busB.chip.waitUntilQueued());
     std::uint32_t queued = 0;

@@ -227,7 +227,7 @@ TEST(Connection, ATickDuringAQuestionDoesNotStartASecondDiscovery)
         NestingPrompts(DetectorConnection*& c, int& n) : c_(c), n_(n) {}
         void message(const QString&, const QString&) override {}
         void error(const QString&, const QString&) override {}
-        Answer question(const QString&, const QString&, QuestionButtons) override
+        Answer question(const QString&, const QString&, QuestionButtons, Answer) override
         {
             ++n_;
             c_->tmConnectTimer();

@@ -8,6 +8,7 @@
 #include "detector/program_flash.h"
 #include "detector/simulator_driver.h"
 #include "faulty_driver.h"
+#include "support/firmware_hex.h"
 #include "support/scripted_prompts.h"
 
 #include <QDir>
@@ -24,42 +25,8 @@ namespace {
 const QString kOlder = QStringLiteral("Detector firmware version is older than Quarvel version!\r"
                                       "Should Quarvel update detector firmware?");
 
-// --- Intel HEX written here, independently of the reader: one record per line.
-QByteArray hexRecord(int type, std::uint16_t offset, const QByteArray& data)
-{
-    QByteArray bytes;
-    bytes.append(static_cast<char>(data.size()));
-    bytes.append(static_cast<char>(offset >> 8));
-    bytes.append(static_cast<char>(offset & 0xFF));
-    bytes.append(static_cast<char>(type));
-    bytes.append(data);
-    int sum = 0;
-    for (const char c : bytes)
-        sum += static_cast<unsigned char>(c);
-    bytes.append(static_cast<char>((256 - sum % 256) % 256));
-    return ':' + bytes.toHex().toUpper() + "\r\n";
-}
-
-// Words as Microchip's tools put them in a HEX file: 4 bytes at twice the
-// program address, low byte first, 16 bytes a record.
-QByteArray hexFile(const std::map<std::uint32_t, std::uint32_t>& words)
-{
-    QByteArray text;
-    std::uint32_t upper = 0xFFFFFFFF;
-    for (const auto& [programAddress, value] : words) {
-        const std::uint32_t byteAddress = 2 * programAddress;
-        if (byteAddress >> 16 != upper) {
-            upper = byteAddress >> 16;
-            text += hexRecord(
-                4, 0, QByteArray::fromHex(QByteArray::number(upper, 16).rightJustified(4, '0')));
-        }
-        QByteArray data;
-        for (int b = 0; b < 4; ++b)
-            data.append(static_cast<char>((value >> (8 * b)) & 0xFF));
-        text += hexRecord(0, static_cast<std::uint16_t>(byteAddress & 0xFFFF), data);
-    }
-    return text + hexRecord(1, 0, {});
-}
+using testhex::hexFile;
+using testhex::hexRecord;
 
 // A firmware of 24-bit instruction words as a file would carry it.
 std::map<std::uint32_t, std::uint32_t> firmwareWords()
@@ -106,9 +73,9 @@ TEST(FirmwareFile, RefusesFilesThatAreNotTheDetectorsFirmware)
         w.erase(programAddress);
         return hexFile(w);
     };
-    auto with = [](std::uint32_t programAddress) {
+    auto with = [](std::uint32_t programAddress, std::uint32_t value = 1) {
         auto w = firmwareWords();
-        w[programAddress] = 1;
+        w[programAddress] = value;
         return hexFile(w);
     };
     QByteArray badChecksum = good;
@@ -139,6 +106,12 @@ TEST(FirmwareFile, RefusesFilesThatAreNotTheDetectorsFirmware)
          QStringLiteral("data at byte address 0x800 lie outside the detector's firmware pages.")},
         {"config gap", with(0xF80002),
          QStringLiteral("data at byte address 0x1F00004 lie outside")},
+        // The controller's words have 24 bits; a fourth byte means another chip.
+        {"fourth byte of a page word", with(0x984, 0x01000000 | 0x123456),
+         QStringLiteral("The word at program address 0x984 has a fourth byte other than 0: the "
+                        "file is for another kind of chip.")},
+        {"fourth byte of a configuration word", with(0xF8000C, 0x80000000 | 0xC005),
+         QStringLiteral("The word at program address 0xF8000C has a fourth byte other than 0")},
         {"too large", QByteArray(IntelHexReader::MaxTextBytes + 1, '\n'),
          QStringLiteral("The file is larger than")},
     };
@@ -178,6 +151,24 @@ TEST(IntelHex, AddressRecordsAndConflictingBytes)
 }
 
 // --- the update sequence against the simulated detector
+// The rig's clock, with a hook into every wait of the update.
+class HookClock final : public Clock {
+public:
+    explicit HookClock(ManualClock& inner) : inner_(inner) {}
+    std::function<void()> onWait;
+    std::uint32_t tickCount() const override { return inner_.tickCount(); }
+    QDateTime now() const override { return inner_.now(); }
+    void wait(std::uint32_t ms) override
+    {
+        inner_.advance(ms);
+        if (onWait)
+            onWait();
+    }
+
+private:
+    ManualClock& inner_;
+};
+
 struct FlashRig {
     explicit FlashRig(std::int32_t firmware = 2)
         : sim(clock, SimulatorConfig{SimSource::Fe55, 1500.0, firmware, 3}), driver(sim)
@@ -186,7 +177,7 @@ struct FlashRig {
     }
     FlashReport run(const FirmwareImage& image, const std::function<void(int)>& extra = {})
     {
-        return Program_Flash(driver, handle, clock, prompts, image, [&](int value) {
+        return Program_Flash(driver, handle, hookClock, prompts, image, [&](int value) {
             progress.push_back(value);
             if (extra)
                 extra(value);
@@ -194,11 +185,13 @@ struct FlashRig {
     }
 
     ManualClock clock;
+    HookClock hookClock{clock};
     ScriptedPrompts prompts;
     SimulatorDriver sim;
     FaultyDriver driver;
     FtHandle handle = 0;
     std::vector<int> progress;
+    std::uint32_t unpluggedAt = 0;
 };
 
 TEST(ProgramFlash, ADetectorThatAcceptsEverythingHoldsTheImageSent)
@@ -235,6 +228,20 @@ TEST(ProgramFlash, FailuresShowTheirMessageAndLeaveTheUpdateIncomplete)
         QStringList texts;
         int lastProgress;
         std::size_t pagesWritten;
+        // The update took this long; with an unplug, counted from the unplug.
+        std::uint32_t minMs, maxMs;
+    };
+    // A detector that is gone cannot answer: the update ends at once, and the
+    // caller says so once.
+    const auto unplugAtProgress = [](int at) {
+        return [at](FlashRig& r) {
+            r.hookClock.onWait = [&r, at] {
+                if (r.progress.back() == at && r.sim.plugged()) {
+                    r.sim.unplug();
+                    r.unpluggedAt = r.clock.tickCount();
+                }
+            };
+        };
     };
     const std::vector<Case> cases = {
         {"no answer",
@@ -243,52 +250,51 @@ TEST(ProgramFlash, FailuresShowTheirMessageAndLeaveTheUpdateIncomplete)
          },
          {QStringLiteral("Error 16:\rErase memory failed!")},
          0,
-         0},
+         0,
+         1001,
+         1100},
         {"page 5 answered F",
          [](FlashRig& r) {
              r.sim.detector().setFlashFaults({false, 4});
          },
          {QStringLiteral("Error 14:\rData error!")},
          26,
-         19},
+         19,
+         0,
+         5000},
         {"erase not written",
          [](FlashRig& r) { r.driver.failing.insert("write"); },
          {QStringLiteral("Error 17:\rInitiating erase failed!")},
          0,
+         0,
+         0,
          0},
-        {"unplugged after the erase",
-         {},
-         QStringList(20, QStringLiteral("Error 15:\rUnknown reply!")),
-         1,
-         0},
+        {"unplugged during the erase", unplugAtProgress(0), {}, 0, 0, 0, 10},
+        {"unplugged while page 3 waits for its reply", unplugAtProgress(3), {}, 3, 3, 0, 10},
+        {"unplugged while a configuration word waits", unplugAtProgress(23), {}, 23, 20, 0, 10},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         FlashRig rig;
-        if (c.arrange)
-            c.arrange(rig);
-        const std::uint32_t start = rig.clock.tickCount();
-        const bool unplug = !c.arrange;
-        const FlashReport report = rig.run(TestFirmwareImage(), [&](int value) {
-            if (unplug && value == 1)
-                rig.sim.unplug();
-        });
-        EXPECT_FALSE(report.complete()) << c.name;
-        EXPECT_EQ(rig.prompts.texts(), c.texts) << c.name;
-        EXPECT_EQ(rig.progress.empty() ? 0 : rig.progress.back(), c.lastProgress) << c.name;
-        EXPECT_EQ(rig.sim.detector().flashPages().size(), c.pagesWritten) << c.name;
-        if (std::string(c.name) == "no answer") {
-            // One wait of just over a second for the erase; nothing follows it.
-            EXPECT_GT(rig.clock.since(start), 1000u);
-            EXPECT_LT(rig.clock.since(start), 1100u);
-        }
+        rig.progress.push_back(0);
+        c.arrange(rig);
+        rig.unpluggedAt = rig.clock.tickCount();
+        const FlashReport report = rig.run(TestFirmwareImage());
+        EXPECT_FALSE(report.complete());
+        EXPECT_EQ(rig.prompts.texts(), c.texts);
+        EXPECT_EQ(rig.progress.back(), c.lastProgress);
+        EXPECT_EQ(rig.sim.detector().flashPages().size(), c.pagesWritten);
+        EXPECT_GE(rig.clock.since(rig.unpluggedAt), c.minMs);
+        EXPECT_LE(rig.clock.since(rig.unpluggedAt), c.maxMs);
     }
 }
 
 // --- the connection: which image is offered, and what a failed update leaves
-// The simulated detector under the name a real one has.
+// The simulated detector as a real chip on the bus, under the name given.
 class RealNamedDriver final : public FtdiInterface {
 public:
     explicit RealNamedDriver(FtdiInterface& inner) : inner_(inner) {}
+    QByteArray name = "X-Ray Detector";
     FtStatus listDeviceCount(std::uint32_t& count) override
     {
         return inner_.listDeviceCount(count);
@@ -296,7 +302,7 @@ public:
     FtStatus listDeviceDescription(std::uint32_t index, QByteArray& description) override
     {
         const FtStatus s = inner_.listDeviceDescription(index, description);
-        description = "X-Ray Detector";
+        description = name;
         return s;
     }
     FtStatus openByDescription(const QByteArray&, FtHandle& handle) override
@@ -448,7 +454,10 @@ TEST(FirmwareUpdateConnection, ARealDetectorGetsOnlyTheInstalledFirmwareFile)
         QByteArray file; // empty: none installed
         QString message;
         bool written;
+        QByteArray description = "X-Ray Detector";
     };
+    // Any USB device can report any product string: the name is no proof
+    // that a device is the simulated one.
     const std::vector<Case> cases = {
         {"none installed",
          {},
@@ -459,9 +468,17 @@ TEST(FirmwareUpdateConnection, ARealDetectorGetsOnlyTheInstalledFirmwareFile)
                         "updated:"),
          false},
         {"installed", good, {}, true},
+        {"none installed, the simulator's name",
+         {},
+         QStringLiteral("No detector firmware is installed with Quarvel"),
+         false,
+         SimulatorDriver::Description},
+        {"installed, the simulator's name", good, {}, true, SimulatorDriver::Description},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         ConnectionRig rig(true);
+        rig.named.name = c.description;
         const QString path =
             QDir(rig.folder.path()).filePath(QStringLiteral("detector-firmware-v3.hex"));
         if (!c.file.isEmpty()) {

@@ -3,6 +3,7 @@
 #include "spectra/mca_file.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -270,20 +271,51 @@ TEST(Mc2Reader, SlotsSeparatedByBlanksAreReadAsNumbers)
     const SpectrumCurveRecord& c = d.curves[0];
     EXPECT_EQ(c.slotTexts, (std::array<QString, 7>{"120", "300", "2", "1", "0", "3", "4"}));
     EXPECT_EQ(c.kind(), QLatin1Char('F'));
-    EXPECT_EQ(c.storedTime(2), "0") << "only measured curves keep their times";
-    EXPECT_EQ(c.storedTime(3), "0");
+    EXPECT_EQ(c.storedTime(2), "120") << "the times come back as Save wrote them";
+    EXPECT_EQ(c.storedTime(3), "300");
     EXPECT_EQ(c.displayIndex(4), 2);
 }
 
-TEST(Mc2Reader, TitleKinds)
+// A title from outside (another program's SPE, a renamed curve) must not
+// make a curve a temporary fit component: only the titles the fit gives its
+// components do, and never in an SPE file, which holds one measured spectrum.
+TEST(SpectrumFile, TitleKindsInEveryLayout)
 {
-    const SpectrumDocument d =
-        readOk(mc2Header(2, 4) + block("Fe: K") + block("Gauss2") + block("Av1") + block("N1I"));
-    EXPECT_EQ(d.curves[0].kind(), QLatin1Char('x'));
-    EXPECT_EQ(d.curves[1].kind(), QLatin1Char('G'));
-    EXPECT_EQ(d.curves[2].kind(), QLatin1Char('A'));
-    EXPECT_EQ(d.curves[3].kind(), QLatin1Char('N'));
-    EXPECT_EQ(d.curves[3].storedTime(2), "60");
+    const struct {
+        const char* title;
+        char mc2;   // current layout, also the recovery file
+        char older; // older layout
+        char spe;
+    } cases[] = {
+        {"Eu-152 source", 'x', 'x', 'x'}, {"Gold foil", 'x', 'x', 'x'},
+        {"Ge", 'x', 'x', 'x'},            {"Empty cup", 'x', 'x', 'x'},
+        {"Gd", 'x', 'x', 'x'},            {"Gauss", 'x', 'x', 'x'},
+        {"Gauss2x", 'x', 'x', 'x'},       {"Gauss2", 'G', 'G', 'x'},
+        {"Gauss12", 'G', 'G', 'x'},       {"Fe: K", 'x', 'x', 'x'},
+        {"N1I", 'N', 'N', 'N'},           {"Av1", 'A', 'A', 'A'},
+        {"x", 'x', 'x', 'x'},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        const QByteArray title(c.title);
+        const SpectrumDocument mc2 = readOk(mc2Header(2, 1) + block(c.title) + "1\t1\r\n");
+        const SpectrumDocument older =
+            readOk("mca\r\n1\r\n0 1 2 0 64\r\n0 1\r\n" + title + "\r\nc\r\n300 120\r\n1 5\r\n2 6\r\n");
+        const SpectrumDocument spe = readOk("$SPEC_ID:\r\n" + title +
+                                            "\r\n$MEAS_TIM:\r\n100 120\r\n$DATA:\r\n0 1\r\n1\r\n2\r\n");
+        ASSERT_EQ(mc2.curves.size(), 1u);
+        ASSERT_EQ(older.curves.size(), 1u);
+        ASSERT_EQ(spe.curves.size(), 1u);
+        EXPECT_EQ(mc2.curves[0].title, QString::fromUtf8(title));
+        EXPECT_EQ(spe.curves[0].title, QString::fromUtf8(title));
+        EXPECT_EQ(mc2.curves[0].kind(), QLatin1Char(c.mc2));
+        EXPECT_EQ(older.curves[0].kind(), QLatin1Char(c.older));
+        EXPECT_EQ(spe.curves[0].kind(), QLatin1Char(c.spe));
+        // The current layout and SPE keep the times of every curve.
+        EXPECT_EQ(mc2.curves[0].storedTime(2), "60");
+        EXPECT_EQ(spe.curves[0].storedTime(2), "120");
+        EXPECT_EQ(spe.curves[0].storedTime(3), "120");
+    }
 }
 
 TEST(Mc2Reader, Errors)
@@ -322,13 +354,50 @@ TEST(Mc2Reader, Limits)
     EXPECT_EQ(readError(mc2Header(2, -1)), "The number of curves -1 is negative.");
     EXPECT_EQ(readOk(mc2Header(2, 2) + block("N1") + block("N2"), twoFree).curves.size(), 2u);
 
-    const QByteArray longTitle(MaxLineBytes, 'T');
-    EXPECT_EQ(readOk(mc2Header(2, 1) + longTitle + "\r\nc\r\n0\t0\t0\t0\t0\t0\t4\r\n")
-                  .curves[0]
-                  .title.size(),
-              MaxLineBytes);
-    EXPECT_EQ(readError(mc2Header(2, 1) + longTitle + "TT\r\nc\r\n0\t0\t0\t0\t0\t0\t4\r\n"),
-              "Line 9 is longer than 1 MB.");
+}
+
+// Whatever the writer writes, the reader reads back: titles and comments of
+// any length, and Windows-1253 text that grows when it is written as UTF-8.
+TEST(SpectrumFile, WhatTheWriterWritesReadsBack)
+{
+    constexpr qsizetype MiB = qsizetype(1) << 20;
+    // 0xE1 is Greek small alpha in Windows-1253: one byte there, two in UTF-8.
+    const QByteArray greekBytes(MiB / 2 + 4096, '\xE1');
+    const QByteArray greekFile = mc2Header(2, 1) + "Alpha\r\n" + greekBytes +
+                                 "\r\n60\t60\t0\t0\t0\t0\t4\r\n1\t5\r\n2\t6\r\n";
+    const SpectrumDocument greek = readOk(greekFile);
+    ASSERT_EQ(greek.curves.size(), 1u);
+    ASSERT_EQ(greek.curves[0].comment, QString(greekBytes.size(), QChar(0x03B1)));
+
+    struct Case {
+        const char* name;
+        SpectrumDocument document;
+    };
+    SpectrumDocument longComment = exampleDocument();
+    longComment.curves[0].comment = QString(MiB + 1, QLatin1Char('c'));
+    longComment.curves[0].counts.assign(256, 7.0);
+    SpectrumDocument longTitle = exampleDocument();
+    longTitle.curves[0].title = QStringLiteral("N") + QString(MiB, QLatin1Char('t'));
+    longTitle.curves[0].comment = QStringLiteral("c");
+    longTitle.curves[0].counts.assign(256, 7.0);
+    const Case cases[] = {
+        {"a comment just over 1 MiB", longComment},
+        {"a title over 1 MiB", longTitle},
+        {"a Windows-1253 comment that grows past 1 MiB", greek},
+    };
+    QTemporaryDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath(QStringLiteral("back.mca"));
+        ASSERT_EQ(saveSpectrumFile(path, c.document), QString());
+        ASSERT_GT(QFileInfo(path).size(), MiB);
+        const SpectrumReadResult back = loadSpectrumFile(path);
+        ASSERT_TRUE(back.ok()) << back.error.detail.toStdString();
+        ASSERT_EQ(back.document->curves.size(), 1u);
+        EXPECT_EQ(back.document->curves[0].title, c.document.curves[0].title);
+        EXPECT_EQ(back.document->curves[0].comment, c.document.curves[0].comment);
+        EXPECT_EQ(back.document->curves[0].counts, c.document.curves[0].counts);
+    }
 }
 
 TEST(SpectrumFile, AFileAbove256MegabytesIsRefusedUnread)

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSet>
 #include <QTemporaryDir>
 
@@ -177,6 +178,75 @@ TEST_F(RecoveryStoreTest, TheLockOfAProgramThatIsGoneIsTakenOver)
 
     RecoveryStore next(folder);
     EXPECT_TRUE(next.acquire());
+}
+
+// On a shared home folder the lock may come from another machine, where its
+// process cannot be looked up: an owner that has not refreshed its lock for
+// longer than the heartbeat allows cannot be alive.
+TEST_F(RecoveryStoreTest, ALockOfAnotherMachineIsTakenOverOnceItIsNoLongerRefreshed)
+{
+    const QString lockPath = folder + QLatin1Char('/') + RecoveryStore::LockName;
+    const QDateTime now = QDateTime::currentDateTime();
+    const struct {
+        const char* name;
+        qint64 ageSec;
+        bool taken;
+    } cases[] = {
+        {"refreshed a minute ago", 60, false},
+        {"refreshed nine minutes ago", 9 * 60, false},
+        {"not refreshed for eleven minutes", 11 * 60, true},
+        {"not refreshed for a day", 24 * 3600, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(QDir().mkpath(folder));
+        QFile::remove(lockPath);
+        {
+            QFile lock(lockPath);
+            ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
+            lock.write("4242\nquarvel\nlab-pc-7\n0123456789abcdef0123456789abcdef\n"
+                       "00000000-1111-2222-3333-444444444444\n");
+            ASSERT_TRUE(lock.flush());
+            ASSERT_TRUE(lock.setFileTime(now.addSecs(-c.ageSec),
+                                         QFileDevice::FileModificationTime));
+        }
+        RecoveryStore store(folder);
+        EXPECT_EQ(store.acquire(), c.taken);
+        EXPECT_TRUE(QFile::exists(lockPath));
+    }
+}
+
+TEST_F(RecoveryStoreTest, ALiveOwnerOnThisMachineKeepsItsLockHoweverOld)
+{
+    RecoveryStore first(folder);
+    ASSERT_TRUE(first.acquire());
+    const QString lockPath = folder + QLatin1Char('/') + RecoveryStore::LockName;
+    {
+        QFile lock(lockPath);
+        ASSERT_TRUE(lock.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(lock.setFileTime(QDateTime::currentDateTime().addDays(-3),
+                                     QFileDevice::FileModificationTime));
+    }
+    RecoveryStore second(folder);
+    EXPECT_FALSE(second.acquire());
+
+    // The heartbeat makes the lock fresh again.
+    first.refreshLock();
+    EXPECT_LT(QFileInfo(lockPath).lastModified().secsTo(QDateTime::currentDateTime()), 60);
+}
+
+TEST(RecoveryHealth, AFailureIsToldOnceAndSoIsItsEnd)
+{
+    RecoveryHealth health;
+    const QString disk = QStringLiteral("No space left on device");
+    EXPECT_EQ(health.written({}), std::nullopt) << "writing works: nothing to tell";
+    EXPECT_EQ(health.written(disk),
+              QStringLiteral("Recovery file not written (No space left on device): a crash "
+                             "would lose the curves."));
+    EXPECT_EQ(health.written(disk), std::nullopt);
+    EXPECT_EQ(health.written(QStringLiteral("other")), std::nullopt);
+    EXPECT_EQ(health.written({}), QStringLiteral("Recovery file written again."));
+    EXPECT_EQ(health.written({}), std::nullopt);
 }
 
 TEST_F(RecoveryStoreTest, AWriteCutOffLeavesThePreviousFileReadable)

@@ -72,7 +72,7 @@ TEST(SpeCalibration, ChannelNumbersFromOneBecomeChannelsFromZero)
 TEST(SpeFile, WrittenAndReadBackKeepsCountsTimesAndCalibration)
 {
     Program a;
-    a.calibration = {101, 201, 6.0, 16.0, false};
+    a.calibration = {101, 201, 6.0, 16.0, true};
     a.store.chanNum = 256;
     a.store.CreateNewSpectrum(QLatin1Char('N'));
     a.store.CreateNewSpectrum(QLatin1Char('N'));
@@ -131,7 +131,11 @@ TEST(SpeFile, HandWrittenFilesOpen)
          {1, 2, 3, 4, 5, 6, 7, 8, 9, 10},
          100,
          95.5,
-         0.25 + 0.01 * 2,
+         // 0.25 + 0.01 j + 1e-6 j^2 over channels 0 to 9 (centre 4.5, half
+         // width 4.5, the channels nearest the centre 0.5 off it): the
+         // closest line has the slope 0.01 + 2e-6 * 4.5 and lies
+         // 1e-6 * ((4.5^2 + 0.5^2) / 2 - 4.5^2) off the constant term.
+         0.25 + 1e-6 * ((4.5 * 4.5 + 0.25) / 2 - 4.5 * 4.5) + (0.01 + 2e-6 * 4.5) * 2,
          QStringLiteral("Measurement started at 14:3:9 on 24.11.2025; first line second line "
                         "Dead Time=4.5 s; (4.5 %)")},
         {"spe_ener_fit_short_data.spe",
@@ -220,6 +224,101 @@ TEST(SpeFile, ATitleReadsBackTheSameInEitherLayout)
     const SpectrumReadResult mc2 = readMc2(writeMc2(*r.document));
     ASSERT_TRUE(mc2.ok()) << mc2.error.detail.toStdString();
     EXPECT_EQ(mc2.document->curves[0].title, title);
+}
+
+TEST(SpeFile, ACurveShownAgainstChannelsIsWrittenWithoutACalibration)
+{
+    for (const bool energyView : {true, false}) {
+        SCOPED_TRACE(energyView ? "energy view" : "channel view");
+        Program a;
+        a.calibration = {1, 1024, 0.0, 64.0, energyView};
+        a.store.chanNum = 4;
+        a.store.CreateNewSpectrum(QLatin1Char('N'));
+        a.store.setY(0, 2, 9);
+        const QByteArray bytes = spectrumSpe(a.store, a.calibration, 0);
+        EXPECT_EQ(bytes.contains("$MCA_CAL:"), energyView);
+        EXPECT_EQ(bytes.contains("$ENER_FIT:"), energyView);
+
+        Program b;
+        const OpenOutcome outcome = b.open(bytes);
+        EXPECT_EQ(outcome.calAsE, energyView);
+        ASSERT_EQ(b.store.count(), 1);
+        EXPECT_EQ(b.store.curve(0).y, (std::vector<double>{0, 0, 9, 0}));
+    }
+}
+
+TEST(SpeFile, ACurvedCalibrationBecomesTheClosestStraightLine)
+{
+    struct Case {
+        const char* name;
+        QByteArray calibration; // the $MCA_CAL: section
+        int first;
+        int last;
+        double offset; // of the straight line, keV at channel 0
+        double slope;  // keV a channel
+        QString warning;
+    };
+    // For E = a + b j + c j^2 over channels of centre m and half width h,
+    // whose channel nearest the centre lies sqrt(q) off it, the line closest
+    // in its largest difference has the slope b + 2 c m, runs
+    // c ((h^2 + q) / 2 - m^2) off a, and differs by |c| (h^2 - q) / 2 at the
+    // ends and next to the centre.
+    const double m = 2047.5;
+    const double h = 2047.5;
+    const double q = 0.25;
+    const Case cases[] = {
+        {"quadratic over 4096 channels", "$MCA_CAL:\n3\n0.1 0.015 2E-6 keV\n", 0, 4095,
+         0.1 + 2e-6 * ((h * h + q) / 2 - m * m), 0.015 + 2 * 2e-6 * m,
+         QStringLiteral("The energy calibration of $MCA_CAL: is not a straight line. Quarvel uses "
+                        "the straight line closest to it over channels 0 to 4095, which differs "
+                        "from it by up to 4.19 keV.")},
+        {"quadratic over channels 100 to 355", "$MCA_CAL:\n3\n0.1 0.015 -2E-6\n", 100, 355,
+         0.1 - 2e-6 * ((127.5 * 127.5 + q) / 2 - 227.5 * 227.5), 0.015 - 2 * 2e-6 * 227.5,
+         QStringLiteral("The energy calibration of $MCA_CAL: is not a straight line. Quarvel uses "
+                        "the straight line closest to it over channels 100 to 355, which differs "
+                        "from it by up to 0.0163 keV.")},
+        // (j - 10)^3 / 1000 over channels 0 to 20: the closest line to t^3 on
+        // [-1, 1] is 3/4 t, a quarter off at t = -1, -1/2, 1/2 and 1.
+        {"cubic", "$MCA_CAL:\n4\n-1 0.3 -0.03 0.001\n", 0, 20, -0.75, 0.075,
+         QStringLiteral("The energy calibration of $MCA_CAL: is not a straight line. Quarvel uses "
+                        "the straight line closest to it over channels 0 to 20, which differs "
+                        "from it by up to 0.250 keV.")},
+        {"a vanishing square term", "$MCA_CAL:\n3\n0.5 0.02 0\n", 0, 4095, 0.5, 0.02, {}},
+        {"a straight line", "$MCA_CAL:\n2\n0.5 0.02\n", 0, 4095, 0.5, 0.02, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray file = "$ENER_FIT:\n7 0.5\n" + c.calibration + "$DATA:\n" +
+                          QByteArray::number(c.first) + ' ' + QByteArray::number(c.last) + '\n';
+        for (int j = c.first; j <= c.last; ++j)
+            file += "1\n";
+        const SpeReadResult parsed = parseSpe(file);
+        ASSERT_TRUE(parsed.spectrum) << parsed.error.toStdString();
+        ASSERT_TRUE(parsed.spectrum->calibration);
+        EXPECT_NEAR(parsed.spectrum->calibration->offset, c.offset, 1e-9);
+        EXPECT_NEAR(parsed.spectrum->calibration->slope, c.slope, 1e-12);
+
+        const SpectrumReadResult r = readSpectrum(file);
+        ASSERT_TRUE(r.ok());
+        EXPECT_EQ(r.document->warnings, c.warning.isEmpty() ? QStringList() : QStringList{c.warning});
+    }
+}
+
+TEST(SpeFile, OnlyKnownSectionNamesStartASection)
+{
+    const QByteArray file = "$SPEC_ID:\nGold foil 3\n"
+                            "$SPEC_REM:\n$5 a sample\n$TODO: check the foil\n$FILTER:\nAl 50 um\n"
+                            "$MEAS_TIM:\n10 10\n"
+                            "$DATA:\n0 3\n1 2 3 4\n"
+                            "$KV:\n40\n";
+    const SpeReadResult r = parseSpe(file);
+    ASSERT_TRUE(r.spectrum) << r.error.toStdString();
+    EXPECT_EQ(r.spectrum->title, QStringLiteral("Gold foil 3"));
+    EXPECT_EQ(r.spectrum->comment,
+              QStringLiteral("$5 a sample $TODO: check the foil $FILTER: Al 50 um"));
+    EXPECT_EQ(r.spectrum->realTime, 10.0);
+    // Another program's section after the counts is skipped, not counted.
+    EXPECT_EQ(r.spectrum->counts, (std::vector<double>{1, 2, 3, 4}));
 }
 
 TEST(SpectrumExport, CsvAndTheCurveOfAnSpeFile)

@@ -11,9 +11,11 @@
 #include "spectra/recovery_store.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
 
@@ -228,6 +230,75 @@ TEST(Recovery, EachFinishedMeasurementOfASeriesIsWritten)
     EXPECT_TRUE(read.document->curves[0].comment.contains(QStringLiteral("Dead Time=")));
 }
 
+// The note in the status bar, as the user reads it.
+QString recoveryNote(TForm1& form)
+{
+    const auto* note = form.findChild<QLabel*>(QStringLiteral("lbRecovery"));
+    return note && note->isVisibleTo(&form) ? note->text() : QString();
+}
+
+TEST(Recovery, ASingleMeasurementIsWrittenWhenItEnds)
+{
+    StateHome state;
+    Window w;
+    w.form.FormShow();
+    w.form.settings().TFull_Default = 5;
+    w.measure(5);
+    ASSERT_FALSE(w.form.measuring());
+    w.form.recovery().waitForWrites();
+    const SpectrumReadResult preset = loadSpectrumFile(state.file());
+    ASSERT_TRUE(preset.ok());
+    ASSERT_EQ(preset.document->curves.size(), 1u);
+    EXPECT_EQ(preset.document->curves[0].slot(TElapsed), QStringLiteral("5"));
+    EXPECT_EQ(preset.document->curves[0].slot(TFull), QStringLiteral("5"));
+    EXPECT_TRUE(preset.document->curves[0].comment.contains(QStringLiteral("Dead Time=")));
+    EXPECT_EQ(sum(preset.document->curves[0].counts), w.total());
+
+    // Stopped by hand before its minute was full.
+    w.form.settings().TFull_Default = 300;
+    w.measure(17);
+    w.form.mnStopClick();
+    ASSERT_FALSE(w.form.measuring());
+    w.form.recovery().waitForWrites();
+    const SpectrumReadResult stopped = loadSpectrumFile(state.file());
+    ASSERT_TRUE(stopped.ok());
+    ASSERT_EQ(stopped.document->curves.size(), 2u);
+    EXPECT_EQ(stopped.document->curves[1].slot(TElapsed), QStringLiteral("17"));
+    EXPECT_EQ(sum(stopped.document->curves[1].counts), w.total());
+}
+
+// A write that fails is told once in the status bar, not in a box every
+// minute, and so is the first write that works again.
+TEST(Recovery, AFailingWriteIsToldOnceAndSoIsItsEnd)
+{
+    StateHome state;
+    Window w;
+    w.form.FormShow();
+    // A folder where the file should be fails every write, whoever runs the test.
+    ASSERT_TRUE(QDir().mkpath(state.file()));
+    const auto written = [&w] {
+        w.form.recovery().waitForWrites();
+        QCoreApplication::processEvents();
+        return recoveryNote(w.form);
+    };
+    w.measure(60);
+    const QString failed = written();
+    EXPECT_TRUE(failed.startsWith(QStringLiteral("Recovery file not written (")))
+        << failed.toStdString();
+    EXPECT_TRUE(failed.endsWith(QStringLiteral("): a crash would lose the curves.")));
+    w.poll(60);
+    EXPECT_EQ(written(), failed);
+    EXPECT_TRUE(w.prompts.shown().empty()) << w.prompts.texts().join(u'|').toStdString();
+
+    ASSERT_TRUE(QDir(state.file()).removeRecursively());
+    w.poll(60);
+    EXPECT_EQ(written(), QStringLiteral("Recovery file written again."));
+    const SpectrumReadResult read = loadSpectrumFile(state.file());
+    ASSERT_TRUE(read.ok());
+    EXPECT_EQ(read.document->curves.at(0).slot(TElapsed), QStringLiteral("180"));
+    EXPECT_TRUE(w.prompts.shown().empty());
+}
+
 TEST(Recovery, ASecondProgramNeitherOffersNorWritesNorRemovesTheFirstOnesFile)
 {
     StateHome state;
@@ -242,6 +313,9 @@ TEST(Recovery, ASecondProgramNeitherOffersNorWritesNorRemovesTheFirstOnesFile)
         Window second;
         EXPECT_FALSE(second.form.FormShow());
         EXPECT_TRUE(second.prompts.shown().empty());
+        EXPECT_EQ(recoveryNote(second.form),
+                  QStringLiteral("No crash recovery: another Quarvel owns the recovery file."));
+        EXPECT_TRUE(recoveryNote(first.form).isEmpty());
         second.measure(60);
         second.form.recovery().waitForWrites();
         second.closeWithoutSaving();

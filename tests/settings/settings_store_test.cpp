@@ -60,7 +60,7 @@ Loaded unlikely()
     v.s.Sigma = 0.123456789012345;
     v.s.Fano = 0.0987;
     v.chanNum = 2048;
-    v.cal = {100.5, 1800.25, 5.895, 1.0 / 3.0, false};
+    v.cal = {100.5, 1800.25, 1.0 / 3.0, 5.895, false}; // a rising line: no other is taken
     return v;
 }
 

@@ -43,10 +43,11 @@ void ScriptedPrompts::error(const QString& text, const QString& title)
     shown_.push_back({QStringLiteral("error"), title, text, {QStringLiteral("OK")}});
 }
 
-Answer ScriptedPrompts::question(const QString& text, const QString& title, QuestionButtons buttons)
+Answer ScriptedPrompts::question(const QString& text, const QString& title, QuestionButtons buttons,
+                                 Answer defaultButton)
 {
     const QStringList labels = buttonLabels(buttons);
-    shown_.push_back({QStringLiteral("question"), title, text, labels});
+    shown_.push_back({QStringLiteral("question"), title, text, labels, {}, label(defaultButton)});
     if (answers_.empty()) {
         ++unscripted_;
         return buttons == QuestionButtons::YesNo ? Answer::No : Answer::Cancel;
@@ -64,10 +65,15 @@ Answer ScriptedPrompts::question(const QString& text, const QString& title, Ques
     return s.answer;
 }
 
-QString ScriptedPrompts::openFileName(const QString& title, const QString&, const QString&)
+QString ScriptedPrompts::openFileName(const QString& title, const QString& directory,
+                                     const QString&)
 {
-    shown_.push_back(
-        {QStringLiteral("open"), title, {}, {QStringLiteral("Open"), QStringLiteral("Cancel")}});
+    shown_.push_back({QStringLiteral("open"),
+                      title,
+                      {},
+                      {QStringLiteral("Open"), QStringLiteral("Cancel")},
+                      {},
+                      directory});
     if (fileNames_.empty())
         return {};
     QString name = fileNames_.front();
@@ -75,10 +81,15 @@ QString ScriptedPrompts::openFileName(const QString& title, const QString&, cons
     return name;
 }
 
-QString ScriptedPrompts::saveFileName(const QString& title, const QString&, const QString&)
+QString ScriptedPrompts::saveFileName(const QString& title, const QString& directory,
+                                     const QString&)
 {
-    shown_.push_back(
-        {QStringLiteral("save"), title, {}, {QStringLiteral("Save"), QStringLiteral("Cancel")}});
+    shown_.push_back({QStringLiteral("save"),
+                      title,
+                      {},
+                      {QStringLiteral("Save"), QStringLiteral("Cancel")},
+                      {},
+                      directory});
     if (fileNames_.empty())
         return {};
     QString name = fileNames_.front();

@@ -23,12 +23,15 @@ public:
         QString text;
         QStringList buttons;    // as labelled on screen, e.g. {"Yes", "No", "Cancel"}
         QStringList items = {}; // the entries of a choice
+        // The button Enter presses; for a file dialog the folder it opens in.
+        QString preset = {};
     };
 
     void message(const QString& text, const QString& title = {}) override;
     void error(const QString& text, const QString& title = {}) override;
     Answer question(const QString& text, const QString& title,
-                    QuestionButtons buttons = QuestionButtons::YesNo) override;
+                    QuestionButtons buttons = QuestionButtons::YesNo,
+                    Answer defaultButton = Answer::Yes) override;
     QString openFileName(const QString& title, const QString& directory,
                          const QString& filter) override;
     QString saveFileName(const QString& title, const QString& directory,

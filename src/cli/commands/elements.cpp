@@ -23,7 +23,8 @@ QString usage()
         "(Z 3 to 100; Md, No and Lr give Fm), in keV, as the element table shows\n"
         "them.\n\n"
         "  --json  one JSON object: Z, symbol, name, KAlpha, KBeta, LAlpha, LBeta,\n"
-        "          KEdge, L1Edge, L2Edge, L3Edge (keV, full precision).\n\n"
+        "          KEdge, L1Edge, L2Edge, L3Edge (keV, full precision; null for a\n"
+        "          line the table does not show: Kβ up to Z 10, L up to Z 18).\n\n"
         "Exit status: 0 done, 2 the command line is wrong or the element unknown.\n");
 }
 
@@ -62,35 +63,44 @@ int runElements(const QStringList& arguments, Streams& streams)
     }
 
     const LineEnergies e = LineEnergy(element->Z);
+    // The fitted formulas hold only where the table shows a line: beyond
+    // that, for light elements, they give nonsense.
+    const ElementTexts shown = elementTexts(*element, e);
+    const QChar alpha(0x03B1);
+    const QChar beta(0x03B2);
+    struct Row {
+        QString label;
+        const char* key;
+        double value;
+        bool shown;
+    };
+    const Row rows[] = {
+        {QStringLiteral("K") + alpha, "KAlpha", e.energyKAlpha, true},
+        {QStringLiteral("K") + beta, "KBeta", e.energyKBeta, shown.hasKBeta},
+        {QStringLiteral("L") + alpha, "LAlpha", e.energyLAlpha, shown.hasL},
+        {QStringLiteral("L") + beta, "LBeta", e.energyLBeta, shown.hasL},
+        {QStringLiteral("K-Edge"), "KEdge", e.energyKEdge, true},
+        {QStringLiteral("L-I-Edge"), "L1Edge", e.energyL1Edge, shown.hasL},
+        {QStringLiteral("L-II-Edge"), "L2Edge", e.energyL2Edge, shown.hasL},
+        {QStringLiteral("L-III-Edge"), "L3Edge", e.energyL3Edge, shown.hasL},
+    };
     if (json) {
-        const QJsonObject o{
-            {QStringLiteral("Z"), element->Z},          {QStringLiteral("symbol"), element->symbol},
-            {QStringLiteral("name"), element->name},    {QStringLiteral("KAlpha"), e.energyKAlpha},
-            {QStringLiteral("KBeta"), e.energyKBeta},   {QStringLiteral("LAlpha"), e.energyLAlpha},
-            {QStringLiteral("LBeta"), e.energyLBeta},   {QStringLiteral("KEdge"), e.energyKEdge},
-            {QStringLiteral("L1Edge"), e.energyL1Edge}, {QStringLiteral("L2Edge"), e.energyL2Edge},
-            {QStringLiteral("L3Edge"), e.energyL3Edge},
+        QJsonObject o{
+            {QStringLiteral("Z"), element->Z},
+            {QStringLiteral("symbol"), element->symbol},
+            {QStringLiteral("name"), element->name},
         };
+        for (const Row& r : rows)
+            o.insert(QLatin1String(r.key), r.shown ? QJsonValue(r.value) : QJsonValue());
         streams.out << QJsonDocument(o).toJson(QJsonDocument::Indented);
         return ExitOk;
     }
 
-    const QChar alpha(0x03B1);
-    const QChar beta(0x03B2);
-    const std::pair<QString, double> rows[] = {
-        {QStringLiteral("K") + alpha, e.energyKAlpha},
-        {QStringLiteral("K") + beta, e.energyKBeta},
-        {QStringLiteral("L") + alpha, e.energyLAlpha},
-        {QStringLiteral("L") + beta, e.energyLBeta},
-        {QStringLiteral("K-Edge"), e.energyKEdge},
-        {QStringLiteral("L-I-Edge"), e.energyL1Edge},
-        {QStringLiteral("L-II-Edge"), e.energyL2Edge},
-        {QStringLiteral("L-III-Edge"), e.energyL3Edge},
-    };
     streams.out << element->name << QStringLiteral(" (") << element->symbol
                 << QStringLiteral("), Z=") << element->Z << QStringLiteral(", energies in keV\n");
-    for (const auto& [label, value] : rows)
-        streams.out << label.leftJustified(12) << formatFixed(value, 2, 4) << '\n';
+    for (const Row& r : rows)
+        if (r.shown)
+            streams.out << r.label.leftJustified(12) << formatFixed(r.value, 2, 4) << '\n';
     return ExitOk;
 }
 

@@ -40,8 +40,11 @@ QString fitUsage()
         "                 with uncertainties)\n"
         "  --max-time S   time limit in whole seconds (default: the file's, else 5)\n"
         "  --json         one JSON object instead of the result text\n\n"
-        "Exit status: 0 done, 1 the file cannot be read, there is no such curve or\n"
-        "the fit gave no result, 2 the command line is wrong.\n");
+        "The interval lies within the spectrum and the peaks within the interval.\n"
+        "A failed fit's JSON holds method, succeeded (false) and message only.\n\n"
+        "Exit status: 0 done, 1 the file cannot be read, there is no such curve,\n"
+        "the interval or a peak lies outside, or the fit gave no result,\n"
+        "2 the command line is wrong.\n");
 }
 
 std::optional<double> number(const QString& text)
@@ -65,6 +68,13 @@ void putValue(QJsonObject& o, const QString& key, const FittedValue& v)
 
 QJsonObject outcomeObject(const FitOutcome& r)
 {
+    const QString method =
+        r.method == FitAlgorithm::LeastSquares ? QStringLiteral("lsq") : QStringLiteral("step");
+    // A failed fit has no values: a noise or baseline of 0 would read as a result.
+    if (!r.succeeded)
+        return {{QStringLiteral("method"), method},
+                {QStringLiteral("succeeded"), false},
+                {QStringLiteral("message"), r.text}};
     QJsonArray peaks;
     for (const FittedPeak& p : r.peaks) {
         QJsonObject peak;
@@ -74,8 +84,8 @@ QJsonObject outcomeObject(const FitOutcome& r)
         peaks.append(peak);
     }
     QJsonObject o{
-        {QStringLiteral("method"),
-         r.method == FitAlgorithm::LeastSquares ? QStringLiteral("lsq") : QStringLiteral("step")},
+        {QStringLiteral("method"), method},
+        {QStringLiteral("succeeded"), true},
         {QStringLiteral("peaks"), peaks},
         {QStringLiteral("chi2PerDof"), r.chi2PerDof ? jsonNumber(*r.chi2PerDof) : QJsonValue()},
         {QStringLiteral("passes"), r.passes},
@@ -191,16 +201,38 @@ int fit(const QStringList& arguments, Streams& io)
         return (opened.calAsE ? calibration.channelOf(x) : x) - 1.0;
     };
     const int lastIndex = static_cast<int>(store.curve(source).y.size()) - 1;
-    const auto clampIndex = [&](double i) {
-        return static_cast<int>(std::clamp(i, 0.0, double(lastIndex)));
+    const auto xText = [](double x) { return QString::number(x, 'g', 10); };
+    const auto refuse = [&](const QString& why) {
+        io.err << QStringLiteral("quarvel-cli fit: ") << why << '\n';
+        return ExitFailed;
     };
-    FitRequest request;
+    // Typed ends rarely hit a channel's x exactly; a millionth of a channel is the same channel.
+    constexpr double Slack = 1e-6;
     const double i1 = index(*x1);
     const double i2 = index(*x2);
-    request.first = clampIndex(std::floor(std::min(i1, i2)));
-    request.last = clampIndex(std::ceil(std::max(i1, i2)));
-    for (double p : positions)
-        request.startPositions.push_back(std::clamp(index(p), 0.0, double(lastIndex)));
+    const double lo = std::min(i1, i2);
+    const double hi = std::max(i1, i2);
+    if (lo < -Slack || hi > lastIndex + Slack) {
+        const double xFirst = opened.calAsE ? calibration.energyOf(1) : 1.0;
+        const double xLast = opened.calAsE ? calibration.energyOf(lastIndex + 1) : lastIndex + 1.0;
+        const QString unit = opened.calAsE ? QStringLiteral(" keV") : QString();
+        const QString where = hi < -Slack             ? QStringLiteral("lies below the spectrum")
+                              : lo > lastIndex + Slack ? QStringLiteral("lies above the spectrum")
+                                                       : QStringLiteral("reaches beyond the spectrum");
+        return refuse(QStringLiteral("the interval %1 to %2%3 %4, which spans %5 to %6%3")
+                          .arg(xText(*x1), xText(*x2), unit, where, xText(xFirst), xText(xLast)));
+    }
+    FitRequest request;
+    request.first = static_cast<int>(std::clamp(std::floor(lo + Slack), 0.0, double(lastIndex)));
+    request.last = static_cast<int>(std::clamp(std::ceil(hi - Slack), 0.0, double(lastIndex)));
+    for (std::size_t k = 0; k < positions.size(); ++k) {
+        const double i = index(positions[k]);
+        if (i < lo - Slack || i > hi + Slack)
+            return refuse(QStringLiteral("the peak at %1 lies outside the interval %2 to %3")
+                              .arg(xText(positions[k]), xText(std::min(*x1, *x2)),
+                                   xText(std::max(*x1, *x2))));
+        request.startPositions.push_back(std::clamp(i, lo, hi));
+    }
 
     DetectorModel model;
     SystemClock clock;

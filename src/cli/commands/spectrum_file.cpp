@@ -38,7 +38,9 @@ QString infoUsage()
         "  --channels N  channels of two-column text (256 to 4096, default 1024)\n"
         "  --json        one JSON object: layout, channels, calAsE, calibration,\n"
         "                axes and curves with their counts, realTime, liveTime\n"
-        "                (seconds) and inputRate (counts per second of live time).\n\n"
+        "                (seconds) and inputRate (counts per second of live time),\n"
+        "                and warnings: what the reader changed to take the file.\n"
+        "Warnings go to standard error as well.\n\n"
         "Exit status: 0 done, 1 the file cannot be read or is corrupted,\n"
         "2 the command line is wrong.\n");
 }
@@ -66,6 +68,7 @@ struct Loaded {
     CurveStore store{prompts, settings, calibration};
     SpectrumLayout layout = SpectrumLayout::Mc2;
     OpenOutcome outcome;
+    QStringList warnings;
 };
 
 QString layoutName(SpectrumLayout layout)
@@ -105,6 +108,9 @@ std::optional<int> load(const QString& command, const QString& path, int channel
     }
     const Settings& s = loaded.settings;
     loaded.layout = result.document->layout;
+    loaded.warnings = result.document->warnings;
+    for (const QString& warning : loaded.warnings)
+        err << prefix << QStringLiteral("warning: ") << warning << '\n';
     loaded.outcome =
         applySpectrumDocument(*result.document, loaded.store, loaded.calibration, loaded.settings,
                               FileAxes{s.Xmin, s.Xmax, s.Ymin, s.Ymax, s.log});
@@ -214,6 +220,7 @@ QJsonObject infoObject(const Loaded& l)
                                              {QStringLiteral("ymax"), axes.ymax},
                                              {QStringLiteral("log"), axes.log}}},
         {QStringLiteral("curves"), curves},
+        {QStringLiteral("warnings"), QJsonArray::fromStringList(l.warnings)},
     };
 }
 
