@@ -3,13 +3,22 @@
 #pragma once
 
 // A chart 1,600 pixels wide shows at most one vertical run of each curve per
-// pixel column. These helpers reduce a curve to what its columns can show and
-// turn that into one rectangle per column (or per stretch of equal columns),
-// so that a repaint of a hundred curves of 4096 channels stays cheap.
+// pixel column. ColumnExtents follows a curve's polyline point by point and
+// keeps, for each column, the topmost and bottommost pixel that the raster
+// drawing of that polyline would set; the curve is then painted as one
+// rectangle per column (or per stretch of equal columns), so that a repaint
+// of a hundred curves of 4096 channels stays cheap.
+//
+// The pixels are those of the drawing it replaces: every segment drawn on its
+// own, without antialiasing, ends rounded to whole pixels, with a solid pen
+// and square caps. A one-pixel pen steps along the segment's longer axis in
+// 26.6 fixed point; a wider pen fills the segment's rectangle (extended by
+// half the width at both ends) at the pixel centres. The points of a column
+// lie on one vertical line, so all the segments between them together cover
+// exactly the segment from their lowest to their highest point: that is what
+// keeps the reduction to first, lowest, highest and last point exact.
 
-#include <qcustomplot.h>
-
-#include <QPolygon>
+#include <QPoint>
 #include <QRect>
 #include <QVector>
 
@@ -18,62 +27,57 @@
 
 namespace quarvel {
 
-// Axis coordinate to pixel along one axis. Linear axes skip the library's
-// general conversion, which costs more than the rest of the reduction.
-class PixelMapping {
-public:
-    explicit PixelMapping(const QCPAxis& axis);
-    double operator()(double coord) const
-    {
-        return linear_ ? origin_ + (coord - lower_) * scale_ : axis_->coordToPixel(coord);
-    }
-
-private:
-    const QCPAxis* axis_;
-    bool linear_;
-    double lower_ = 0.0;
-    double origin_ = 0.0;
-    double scale_ = 0.0;
-};
-
 // Pixel positions beyond this are far outside any plot; clamping them keeps
 // the rounding to int defined for huge values and infinities.
 inline int pixelIndex(double pixel)
 {
-    constexpr double limit = 1e6;
+    constexpr double limit = 1e9;
     return qRound(std::clamp(pixel, -limit, limit));
 }
 
-// The points [begin, end) of a curve, sorted by key, reduced to the first,
-// lowest, highest and last point of each pixel column, in key order, so that
-// the joins between columns stay where they were. Points without a value
-// (NaN) are left out, as the drawing leaves them out.
-void reduceToColumns(QCPGraphDataContainer::const_iterator begin,
-                     QCPGraphDataContainer::const_iterator end, const PixelMapping& keyPixel,
-                     QVector<QCPGraphData>& reduced);
-
-// The pixels of a one-pixel polyline in the columns left..right, as one
-// vertical run per column. A polyline whose neighbouring points lie in the
-// same or neighbouring columns covers one run in each column, so nothing is
-// lost by keeping only the run's ends.
-class ColumnRuns {
+class ColumnExtents {
 public:
-    ColumnRuns(int left, int right);
+    // Keeps the pixels inside `clip`, the painter's clip in device pixels;
+    // `device` is the whole paint device, at whose edges the one-pixel
+    // drawing cuts its segments (wider pens are cut at the clip).
+    ColumnExtents(QRect clip, QRect device, int penWidth);
 
-    void addPolyline(const QPolygon& poly);
-    // The line as if drawn with a pen `width` pixels across (a cross-shaped
-    // brush swept along it, as thick as a round pen in every direction), one
-    // rectangle per column, neighbouring equal columns merged, rows limited
-    // to top..bottom.
-    void toRects(int width, int top, int bottom, QVector<QRect>& rects) const;
+    // The next point of the polyline, in whole pixels.
+    void lineTo(QPoint p);
+    // A gap: the next point starts a new polyline.
+    void breakLine();
+    // One segment as the drawing sets its pixels (both ends included).
+    void segment(QPoint a, QPoint b);
+
+    // One rectangle per column, neighbouring equal columns merged. Call
+    // after the last point.
+    void toRects(QVector<QRect>& rects);
+
+    // Topmost and bottommost row set in column x; top > bottom when none.
+    int top(int x) const { return lo_[index(x)]; }
+    int bottom(int x) const { return hi_[index(x)]; }
 
 private:
+    std::size_t index(int x) const { return static_cast<std::size_t>(x - area_.left()); }
+    void flushColumn();
     void cover(int x, int y0, int y1);
+    void coverRect(int x0, int x1, int y0, int y1);
+    void thinSegment(QPoint a, QPoint b);
+    void steepRun(long long x, long long step, int yTop, int yBottom);
+    void wideSegment(QPoint a, QPoint b);
 
-    int left_;
-    int right_;
+    QRect area_;
+    QRect device_;
+    int width_;
     std::vector<int> lo_;
     std::vector<int> hi_;
+    // The column the polyline is in: its points so far.
+    bool open_ = false;
+    int column_ = 0;
+    int count_ = 0;
+    int yMin_ = 0;
+    int yMax_ = 0;
+    int yLast_ = 0;
 };
 
 } // namespace quarvel

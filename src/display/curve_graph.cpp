@@ -4,33 +4,28 @@
 
 #include "display/column_reduction.h"
 
-#include <algorithm>
-#include <utility>
+#include <QPaintEngine>
+
+#include <cmath>
 
 namespace quarvel {
 
 namespace {
 
-// Appends a pixel to a polyline, dropping repeats and the middle point of a
-// straight horizontal or vertical run, so that the drawn pixels stay the same.
-void appendPixel(QPolygon& poly, QPoint p)
+QRect deviceRect(const QCPPainter* painter)
 {
-    const auto n = poly.size();
-    if (n > 0 && poly[n - 1] == p)
-        return;
-    if (n > 1) {
-        const QPoint a = poly[n - 2];
-        QPoint& b = poly[n - 1];
-        const bool vertical =
-            a.x() == b.x() && b.x() == p.x() && (b.y() - a.y()) * (p.y() - b.y()) >= 0;
-        const bool horizontal =
-            a.y() == b.y() && b.y() == p.y() && (b.x() - a.x()) * (p.x() - b.x()) >= 0;
-        if (vertical || horizontal) {
-            b = p;
-            return;
-        }
-    }
-    poly.append(p);
+    return {0, 0, painter->device()->width(), painter->device()->height()};
+}
+
+QRect painterClip(const QCPPainter* painter)
+{
+    const QRect device = deviceRect(painter);
+    return painter->hasClipping() ? painter->clipBoundingRect().toAlignedRect() & device : device;
+}
+
+QPoint toPixel(double x, double y)
+{
+    return {pixelIndex(x), pixelIndex(y)};
 }
 
 } // namespace
@@ -75,21 +70,43 @@ void CurveGraph::draw(QCPPainter* painter)
         QCPGraph::draw(painter);
 }
 
-// Symbols, fills, patterned pens, impulses, selections and curves with
-// fewer points than columns are drawn as the library draws them; so is
-// every vector output, which keeps all points, and a painter that scales,
-// whose device pixels are not the columns.
+// The column drawing sets the pixels of the library's fast segment-by-segment
+// drawing on a raster device: no antialiasing, no scaling, a solid opaque
+// pen of whole pixels with square caps. Anything else, vector outputs and
+// pictures the library renders without its fast path included, goes to the
+// library.
+int CurveGraph::columnPenWidth(const QCPPainter* painter, const QPen& pen) const
+{
+    if (!fastDrawing_ || !mParentPlot || !mParentPlot->plottingHints().testFlag(QCP::phFastPolylines))
+        return 0;
+    if (painter->modes().testFlag(QCPPainter::pmVectorized) ||
+        painter->modes().testFlag(QCPPainter::pmNoCaching) ||
+        painter->testRenderHint(QPainter::Antialiasing) ||
+        painter->deviceTransform().type() != QTransform::TxNone || !painter->paintEngine() ||
+        painter->paintEngine()->type() != QPaintEngine::Raster)
+        return 0;
+    if (pen.style() != Qt::SolidLine || pen.capStyle() != Qt::SquareCap ||
+        pen.brush().style() != Qt::SolidPattern || pen.color().alpha() != 255)
+        return 0;
+    const double width = pen.widthF();
+    if (width == 0.0 || width == 1.0)
+        return 1;
+    if (pen.isCosmetic() || width != std::round(width) || width > 64.0)
+        return 0;
+    return static_cast<int>(width);
+}
+
 bool CurveGraph::drawReduced(QCPPainter* painter)
 {
-    if (!fastDrawing_ || painter->modes().testFlag(QCPPainter::pmVectorized) ||
-        painter->deviceTransform().type() > QTransform::TxTranslate)
-        return false;
-    if ((mLineStyle != lsLine && mLineStyle != lsStepLeft) || mPen.style() != Qt::SolidLine ||
+    const int width = columnPenWidth(painter, mPen);
+    if (width == 0 || (mLineStyle != lsLine && mLineStyle != lsStepLeft) ||
         !mScatterStyle.isNone() || mBrush.style() != Qt::NoBrush || selected())
         return false;
     if (!mKeyAxis || !mValueAxis || mKeyAxis->orientation() != Qt::Horizontal ||
-        mKeyAxis->range().size() <= 0 || mDataContainer->isEmpty())
+        mValueAxis->orientation() != Qt::Vertical || mKeyAxis->range().size() <= 0 ||
+        mDataContainer->isEmpty())
         return false;
+    // Curves with fewer points than columns are not reduced (drawLinePlot).
     const QRect plot = mKeyAxis->axisRect()->rect();
     const QCPRange keys = mKeyAxis->range();
     const auto begin = mDataContainer->findBegin(keys.lower);
@@ -97,7 +114,6 @@ bool CurveGraph::drawReduced(QCPPainter* painter)
     if (end - begin <= plot.width())
         return false;
 
-    const int width = std::max(1, qRound(mPen.widthF()));
     const ReducedFor now{mDataContainer.data(),
                          mDataContainer->size(),
                          revision_,
@@ -110,90 +126,75 @@ bool CurveGraph::drawReduced(QCPPainter* painter)
                          mKeyAxis->rangeReversed(),
                          mValueAxis->rangeReversed(),
                          plot,
+                         painterClip(painter),
+                         deviceRect(painter),
                          width,
                          mLineStyle};
     if (!(now == reducedFor_)) {
-        reduce(begin, end, width);
+        reducedOk_ = reduce(begin, end, now.clip, now.device, width);
         reducedFor_ = now;
     }
-    painter->setAntialiasing(false);
-    painter->setPen(Qt::NoPen);
-    painter->setBrush(mPen.color());
-    painter->drawRects(rects_.constData(), static_cast<int>(rects_.size()));
+    if (!reducedOk_)
+        return false;
+    fillColumns(painter, mPen.color(), rects_);
     return true;
 }
 
-void CurveGraph::reduce(QCPGraphDataContainer::const_iterator begin,
-                        QCPGraphDataContainer::const_iterator end, int width)
+// The points in the order the library draws them (left to right on the
+// screen), as whole pixels, stairs with their corner points. A point without
+// a finite position leaves the curve to the library, which has its own way
+// with gaps.
+bool CurveGraph::reduce(QCPGraphDataContainer::const_iterator begin,
+                        QCPGraphDataContainer::const_iterator end, QRect clip, QRect device,
+                        int width)
 {
     ++reductions_;
-    const PixelMapping keyPixel(*mKeyAxis);
-    const PixelMapping valuePixel(*mValueAxis);
-    reduceToColumns(begin, end, keyPixel, reduced_);
-
-    QPolygon poly;
-    if (mLineStyle == lsStepLeft) {
-        // From each point level to the next point's key, then up or down.
-        poly.reserve(2 * reduced_.size());
-        int y = reduced_.isEmpty() ? 0 : pixelIndex(valuePixel(reduced_.front().value));
-        for (const QCPGraphData& p : std::as_const(reduced_)) {
-            const int x = pixelIndex(keyPixel(p.key));
-            poly.append(QPoint(x, y));
-            y = pixelIndex(valuePixel(p.value));
-            poly.append(QPoint(x, y));
-        }
-    } else {
-        poly.reserve(reduced_.size());
-        for (const QCPGraphData& p : std::as_const(reduced_))
-            poly.append(QPoint(pixelIndex(keyPixel(p.key)), pixelIndex(valuePixel(p.value))));
+    rects_.clear();
+    ColumnExtents extents(clip, device, width);
+    const bool reversed = mKeyAxis->rangeReversed();
+    const bool stairs = mLineStyle == lsStepLeft;
+    const auto n = end - begin;
+    int level = 0;
+    for (std::ptrdiff_t k = 0; k < n; ++k) {
+        const QCPGraphData& p = *(reversed ? end - 1 - k : begin + k);
+        const double x = mKeyAxis->coordToPixel(p.key);
+        const double y = mValueAxis->coordToPixel(p.value);
+        if (!std::isfinite(x) || !std::isfinite(y))
+            return false;
+        const QPoint at = toPixel(x, y);
+        if (stairs)
+            extents.lineTo(QPoint(at.x(), k == 0 ? at.y() : level));
+        extents.lineTo(at);
+        level = at.y();
     }
-    const QRect plot = mKeyAxis->axisRect()->rect();
-    ColumnRuns runs(plot.left() - width, plot.right() + width);
-    runs.addPolyline(poly);
-    runs.toRects(width, plot.top() - width, plot.bottom() + width, rects_);
+    extents.toRects(rects_);
+    return true;
 }
 
 void CurveGraph::drawLinePlot(QCPPainter* painter, const QVector<QPointF>& lines) const
 {
-    if (!fastDrawing_ || painter->modes().testFlag(QCPPainter::pmVectorized) ||
-        mPen.style() == Qt::NoPen || lines.size() < 2 || mLineStyle == lsImpulse) {
+    const QPen pen = painter->pen();
+    const int width = columnPenWidth(painter, pen);
+    if (width == 0 || mLineStyle == lsImpulse) {
         QCPGraph::drawLinePlot(painter, lines);
         return;
     }
-    QPolygon poly;
-    poly.reserve(lines.size());
+    ColumnExtents extents(painterClip(painter), deviceRect(painter), width);
     for (const QPointF& p : lines) {
-        if (qIsNaN(p.x()) || qIsNaN(p.y()))
-            continue;
-        appendPixel(poly, QPoint(pixelIndex(p.x()), pixelIndex(p.y())));
+        if (std::isnan(p.x()) || std::isnan(p.y()))
+            extents.breakLine();
+        else
+            extents.lineTo(toPixel(p.x(), p.y()));
     }
-    QPen pen = mPen;
-    const int width = std::max(1, qRound(pen.widthF()));
-    pen.setWidth(0);
-    painter->setPen(pen);
-    painter->setBrush(Qt::NoBrush);
-    if (width == 1 || pen.style() != Qt::SolidLine) {
-        if (width > 1) {
-            pen.setWidth(width);
-            painter->setPen(pen);
-        }
-        painter->drawPolyline(poly);
-        return;
-    }
-    drawWide(painter, poly, width);
+    QVector<QRect> rects;
+    extents.toRects(rects);
+    fillColumns(painter, pen.color(), rects);
 }
 
-// A wide solid line as one vertical run per pixel column: a few thousand
-// short runs instead of `width` strokes of every segment.
-void CurveGraph::drawWide(QCPPainter* painter, const QPolygon& poly, int width) const
+void CurveGraph::fillColumns(QCPPainter* painter, const QColor& colour, const QVector<QRect>& rects)
 {
-    const QRect plot = mKeyAxis->axisRect()->rect();
-    ColumnRuns runs(plot.left() - width, plot.right() + width);
-    runs.addPolyline(poly);
-    QVector<QRect> rects;
-    runs.toRects(width, plot.top() - width, plot.bottom() + width, rects);
     painter->setPen(Qt::NoPen);
-    painter->setBrush(mPen.color());
+    painter->setBrush(colour);
     painter->drawRects(rects.constData(), static_cast<int>(rects.size()));
 }
 

@@ -16,13 +16,14 @@ namespace quarvel {
 QCPScatterStyle::ScatterShape toScatterShape(SymbolShape shape);
 Qt::PenStyle toPenStyle(LineStyle style);
 
-// A graph drawn for speed with the same pixels as the chart library would
-// draw. A curve with more points than the plot has pixel columns is reduced
-// to the first, lowest, highest and last point of each column and drawn as
-// one rectangle per column; the reduction is kept until the points, the axes,
-// the plot or the pen change. Other curves are drawn as one integer polyline
-// with a cosmetic pen, as the library's segment-by-segment drawing is slow.
-// Printing and vector export draw every point with the library's own drawing.
+// A graph drawn for speed with the pixels the chart library would set (see
+// ColumnExtents): solid lines and stairs become one rectangle per pixel
+// column. A curve with more points than the plot has pixel columns is
+// reduced to the first, lowest, highest and last point of each column once,
+// and the rectangles are kept until the points, the axes, the plot or the
+// pen change. Symbols, patterned pens and fills, selections, and every vector
+// output (print, SVG, PDF, metafiles), which keeps all points, are drawn by
+// the library itself.
 class CurveGraph final : public QCPGraph {
 public:
     using QCPGraph::QCPGraph;
@@ -56,21 +57,26 @@ private:
         bool keyReversed = false;
         bool valueReversed = false;
         QRect plot;
+        QRect clip;
+        QRect device;
         int width = 0;
         int lineStyle = 0;
         bool operator==(const ReducedFor&) const = default;
     };
 
+    // The pen's width in pixels when the painter and the pen allow the
+    // column drawing, else 0.
+    int columnPenWidth(const QCPPainter* painter, const QPen& pen) const;
     bool drawReduced(QCPPainter* painter);
-    void reduce(QCPGraphDataContainer::const_iterator begin,
-                QCPGraphDataContainer::const_iterator end, int width);
-    void drawWide(QCPPainter* painter, const QPolygon& poly, int width) const;
+    bool reduce(QCPGraphDataContainer::const_iterator begin,
+                QCPGraphDataContainer::const_iterator end, QRect clip, QRect device, int width);
+    static void fillColumns(QCPPainter* painter, const QColor& colour, const QVector<QRect>& rects);
 
     bool fastDrawing_ = true;
     std::uint64_t revision_ = 0;
     int reductions_ = 0;
     ReducedFor reducedFor_;
-    QVector<QCPGraphData> reduced_;
+    bool reducedOk_ = false;
     QVector<QRect> rects_;
 };
 

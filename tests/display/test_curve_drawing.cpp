@@ -1,7 +1,8 @@
 // SPDX-FileCopyrightText: 2026 The Quarvel developers
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The chart draws long curves from their pixel-column reduction: when it
-// reduces them again, and which curves and outputs keep every point.
+// The chart draws long curves from their pixel-column reduction: the picture
+// against the chart library's own drawing of every point, when it reduces
+// them again, and which curves and outputs keep every point.
 
 #include "analysis/calibration.h"
 #include "display/chart_view.h"
@@ -17,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <random>
 #include <vector>
 
@@ -25,6 +27,30 @@ using namespace quarvel;
 namespace {
 
 constexpr int Channels = 4096;
+
+// Column by column, the rows where a colour lies inside the plot.
+struct Extent {
+    int top = 0;
+    int bottom = 0;
+};
+using Extents = std::vector<std::optional<Extent>>;
+
+Extents columnExtents(const QImage& image, const QRect& plot, const QColor& colour)
+{
+    Extents extents(static_cast<std::size_t>(image.width()));
+    const QRgb wanted = colour.rgb();
+    for (int x = plot.left(); x <= plot.right(); ++x) {
+        for (int y = plot.top(); y <= plot.bottom(); ++y) {
+            if (image.pixel(x, y) != wanted)
+                continue;
+            auto& e = extents[static_cast<std::size_t>(x)];
+            if (!e)
+                e = Extent{y, y};
+            e->bottom = y;
+        }
+    }
+    return extents;
+}
 
 // Three curves that a column reduction could get wrong: Poisson noise on a
 // falling background with a peak, single-channel spikes on an empty
@@ -66,12 +92,93 @@ protected:
 
     CurveGraph* graph(int i) const { return dynamic_cast<CurveGraph*>(chart.curveGraph(i)); }
 
+    // The chart with only curve `shown` visible, as the screen shows it.
+    QImage render(int shown, bool fast)
+    {
+        for (int i = 0; i < store.count(); ++i) {
+            graph(i)->setFastDrawing(fast);
+            graph(i)->setVisible(i == shown);
+        }
+        chart.replot(QCustomPlot::rpImmediateRefresh);
+        return chart.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    }
+
     ScriptedPrompts prompts;
     Settings settings;
     EnergyCalibration calibration;
     CurveStore store{prompts, settings, calibration};
     ChartView chart{store};
 };
+
+struct PictureCase {
+    const char* name;
+    bool stairs;
+    int width;
+    bool log;
+    QCPRange x;
+    QCPRange y;
+};
+
+// Each column's run of each curve's colour, reduced against every point drawn
+// by the library, within one pixel at both ends.
+TEST_F(CurveDrawingTest, ReducedCurvesCoverTheSameColumnsAsEveryPointDrawn)
+{
+    const PictureCase cases[] = {
+        {"lines", false, 1, false, {0, 4097}, {0, 1000}},
+        {"stairs", true, 1, false, {0, 4097}, {0, 1000}},
+        {"lines width 3", false, 3, false, {0, 4097}, {0, 1000}},
+        {"stairs width 3", true, 3, false, {0, 4097}, {0, 1000}},
+        {"lines width 2", false, 2, false, {0, 4097}, {0, 1000}},
+        {"log axis", false, 1, true, {0, 4097}, {0.5, 2000}},
+        {"log axis stairs width 3", true, 3, true, {0, 4097}, {0.5, 2000}},
+        // Counts far above the window: segments leave the plot and the device.
+        {"zoomed window", false, 1, false, {1500.5, 3300.5}, {120, 260}},
+        {"zoomed window width 3", false, 3, false, {1500.5, 3300.5}, {120, 260}},
+        {"zoomed window stairs", true, 2, false, {1500.5, 3300.5}, {120, 260}},
+    };
+    for (const PictureCase& c : cases) {
+        for (int i = 0; i < store.count(); ++i) {
+            store.setStairs(i, c.stairs);
+            store.applyListIndex(i, PropList::Width, c.width - 1);
+        }
+        chart.setLeftLogarithmic(c.log);
+        chart.xAxis->setRange(c.x);
+        chart.yAxis->setRange(c.y);
+        std::vector<int> reductions;
+        for (int i = 0; i < store.count(); ++i)
+            reductions.push_back(graph(i)->reductionCount());
+        chart.repaintNow();
+        const QRect plot = chart.axisRect()->rect();
+        for (int i = 0; i < store.count(); ++i) {
+            const QImage fast = render(i, true);
+            ASSERT_GT(graph(i)->reductionCount(), reductions[static_cast<std::size_t>(i)])
+                << c.name << ": not reduced";
+            const QImage full = render(i, false);
+            const QColor colour = graph(i)->pen().color();
+            const Extents a = columnExtents(fast, plot, colour);
+            const Extents b = columnExtents(full, plot, colour);
+            int drawn = 0;
+            int faults = 0;
+            for (int x = plot.left(); x <= plot.right(); ++x) {
+                const auto& e = a[static_cast<std::size_t>(x)];
+                const auto& f = b[static_cast<std::size_t>(x)];
+                drawn += f ? 1 : 0;
+                const bool same = e.has_value() == f.has_value() &&
+                                  (!e || (std::abs(e->top - f->top) <= 1 &&
+                                          std::abs(e->bottom - f->bottom) <= 1));
+                if (!same && ++faults <= 3) {
+                    ADD_FAILURE() << c.name << ", curve " << i << ", column " << x << ": reduced "
+                                  << (e ? e->top : -1) << ".." << (e ? e->bottom : -1)
+                                  << ", every point " << (f ? f->top : -1) << ".."
+                                  << (f ? f->bottom : -1);
+                }
+            }
+            // The comparison means something only where the curve shows (in
+            // the zoomed window, of the spikes only the spikes).
+            EXPECT_GT(drawn, 0) << c.name << ", curve " << i;
+        }
+    }
+}
 
 TEST_F(CurveDrawingTest, OnlyChangedCurvesAreReducedAgain)
 {
