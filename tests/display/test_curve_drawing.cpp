@@ -12,6 +12,8 @@
 #include "support/scripted_prompts.h"
 
 #include <QFile>
+#include <QPrinter>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -67,7 +69,7 @@ double counts(int curve, int channel, std::mt19937& random)
     case 1:
         return channel % 397 == 11 ? 900.0 - channel / 8.0 : (channel % 5 == 0 ? 1.0 : 0.0);
     default:
-        return 150.0 + 60.0 * (channel % 3);
+        return 150.0 + 20.0 * (channel % 3) * (channel % 3); // no three in a line
     }
 }
 
@@ -223,36 +225,117 @@ TEST_F(CurveDrawingTest, ShortCurvesSymbolsAndDashesAreNotReduced)
     EXPECT_EQ(graph(2)->reductionCount(), before[2]);
 }
 
-// A vector picture is scaled by whoever views it, so it carries every point.
-TEST_F(CurveDrawingTest, VectorExportDrawsEveryPoint)
+// The vector outputs as SVG text, read back by their own independent readers.
+QString vectorAsSvg(const QString& file, PictureFormat format, const QString& svg)
+{
+    QStringList arguments;
+    QString program;
+    switch (format) {
+    case PictureFormat::Emf:
+        program = QStringLiteral("emf2svg-conv");
+        arguments = {QStringLiteral("-i"), file, QStringLiteral("-o"), svg};
+        break;
+    case PictureFormat::Wmf:
+        program = QStringLiteral("wmf2svg");
+        arguments = {QStringLiteral("-o"), svg, file};
+        break;
+    case PictureFormat::Pdf:
+        program = QStringLiteral("pdftocairo");
+        arguments = {QStringLiteral("-svg"), file, svg};
+        break;
+    default:
+        break;
+    }
+    if (!program.isEmpty()) {
+        QProcess process;
+        process.start(program, arguments);
+        if (!process.waitForStarted(30000) || !process.waitForFinished(60000) ||
+            process.exitCode() != 0) {
+            ADD_FAILURE() << program.toStdString() << " failed: run tools/deps.sh";
+            return {};
+        }
+    }
+    QFile f(program.isEmpty() ? file : svg);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(f.readAll());
+}
+
+// The points of the lines and paths drawn in one colour, whether the colour
+// is on the element or on an enclosing group; the readers spell it each
+// their own way.
+int pointsInColour(const QString& svg, const QStringList& spellings)
+{
+    const QRegularExpression element(QStringLiteral(R"re(<(/?)(\w+)([^>]*)>)re"));
+    const QRegularExpression shape(QStringLiteral(R"re(\b(?:d|points)="([^"]*)")re"));
+    const QRegularExpression pair(QStringLiteral(R"re(-?\d+(?:\.\d+)?\s*[, ]\s*-?\d+(?:\.\d+)?)re"));
+    std::vector<bool> groups;
+    int points = 0;
+    for (auto e = element.globalMatch(svg); e.hasNext();) {
+        const auto m = e.next();
+        const QString name = m.captured(2);
+        const QString attributes = m.captured(3);
+        bool coloured = !groups.empty() && groups.back();
+        for (const QString& spelling : spellings)
+            coloured = coloured || attributes.contains(spelling, Qt::CaseInsensitive);
+        if (name == QLatin1String("g")) {
+            if (!m.captured(1).isEmpty()) {
+                if (!groups.empty())
+                    groups.pop_back();
+            } else if (!attributes.endsWith(QLatin1Char('/'))) {
+                groups.push_back(coloured);
+            }
+            continue;
+        }
+        if (!coloured || !m.captured(1).isEmpty())
+            continue;
+        const QString list = shape.match(attributes).captured(1);
+        for (auto p = pair.globalMatch(list); p.hasNext(); p.next())
+            ++points;
+    }
+    return points;
+}
+
+// A vector picture is scaled by whoever views it, so it carries every point
+// of the curve as a line, not the screen's pixel columns as rectangles; so
+// does a printed page.
+TEST_F(CurveDrawingTest, VectorOutputsDrawEveryPoint)
 {
     chart.xAxis->setRange(0, Channels + 1);
     chart.yAxis->setRange(0, 1000);
+    // The saw tooth alone: its colour is then only in its own line.
     for (int i = 0; i < store.count(); ++i)
         store.setStairs(i, false);
     chart.repaintNow();
+    graph(0)->setVisible(false);
+    graph(1)->setVisible(false);
+    const QStringList magenta = {QStringLiteral("#ff00ff"), QStringLiteral("rgb(100%,0%,100%)"),
+                                 QStringLiteral("fuchsia")};
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("chart.svg"));
-    ASSERT_EQ(writeChartPicture(chart, path, PictureFormat::Svg), QString());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QString svg = QString::fromUtf8(file.readAll());
-    // Every polyline of the saw tooth's colour, counted by its points.
-    int points = 0;
-    const QRegularExpression group(QStringLiteral(R"re(<g [^>]*stroke="#ff00ff"[^>]*>(.*?)</g>)re"),
-                                   QRegularExpression::DotMatchesEverythingOption);
-    const QRegularExpression pair(QStringLiteral(R"re(-?[\d.]+,-?[\d.]+)re"));
-    for (auto g = group.globalMatch(svg); g.hasNext();) {
-        const QString body = g.next().captured(1);
-        const QRegularExpression polyline(QStringLiteral(R"re(points="([^"]*)")re"));
-        for (auto p = polyline.globalMatch(body); p.hasNext();) {
-            const QString list = p.next().captured(1);
-            for (auto q = pair.globalMatch(list); q.hasNext(); q.next())
-                ++points;
+    const struct {
+        const char* file;
+        PictureFormat format;
+        bool print;
+    } outputs[] = {{"chart.svg", PictureFormat::Svg, false},
+                   {"chart.pdf", PictureFormat::Pdf, false},
+                   {"chart.emf", PictureFormat::Emf, false},
+                   {"chart.wmf", PictureFormat::Wmf, false},
+                   {"printed.pdf", PictureFormat::Pdf, true}};
+    for (const auto& out : outputs) {
+        const QString file = dir.filePath(QString::fromLatin1(out.file));
+        if (out.print) {
+            QPrinter printer(QPrinter::HighResolution);
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(file);
+            ASSERT_EQ(printChart(chart, printer, QRect(QPoint(0, 0), chart.size() * 2)), QString());
+        } else {
+            ASSERT_EQ(writeChartPicture(chart, file, out.format), QString()) << out.file;
         }
+        const QString svg = vectorAsSvg(file, out.format, file + QStringLiteral(".svg"));
+        // Neighbouring points share the ends of their segments: at least
+        // one point per channel.
+        EXPECT_GE(pointsInColour(svg, magenta), Channels) << out.file;
     }
-    // Segments drawn one by one share their ends, so at least one point per channel.
-    EXPECT_GE(points, Channels);
 }
 
 } // namespace
