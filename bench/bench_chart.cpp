@@ -151,14 +151,22 @@ BENCHMARK(BM_ChartLibraryAlone)
 // its points are copied again before the paint.
 void BM_RepaintAfterNewCounts(benchmark::State& state)
 {
-    ChartRig rig(true, 1);
+    const bool stairs = state.range(0) != 0;
+    const int width = static_cast<int>(state.range(1));
+    ChartRig rig(stairs, width);
     int k = 0;
     for (auto _ : state) {
         rig.store.addY(Curves - 1, k++ % Channels, 1.0);
         rig.chart.repaintNow();
     }
+    state.SetLabel(std::string(stairs ? "stairs" : "lines") + " width " + std::to_string(width));
 }
 BENCHMARK(BM_RepaintAfterNewCounts)
+    ->ArgNames({"stairs", "width"})
+    ->Args({0, 1})
+    ->Args({1, 1})
+    ->Args({0, 3})
+    ->Args({1, 3})
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
