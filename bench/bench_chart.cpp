@@ -108,6 +108,21 @@ BENCHMARK(BM_FullRepaint)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
 
+// What a repaint costs besides the curves: axes, grid, the legend of 101
+// rows and the copy to the screen.
+void BM_RepaintCurvesHidden(benchmark::State& state)
+{
+    ChartRig rig(false, 1);
+    for (int i = 0; i < Curves; ++i)
+        rig.chart.curveGraph(i)->setVisible(false);
+    for (auto _ : state)
+        rig.chart.replot(QCustomPlot::rpImmediateRefresh);
+}
+BENCHMARK(BM_RepaintCurvesHidden)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
 // The yardstick: the chart library by itself, one plain graph per curve with
 // the same points, axes and size, no legend, in its fastest mode (cosmetic
 // pens, no antialiasing, fast polylines) with and without its own adaptive
