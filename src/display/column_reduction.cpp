@@ -316,7 +316,9 @@ void ColumnExtents::wideSegment(QPoint a, QPoint b)
 
     // A cut that leaves the segment upright within 1/64 pixel: a rectangle
     // of whole pixels, a flat one turned on its side first.
-    const auto same26Dot6 = [](double p, double q) { return static_cast<int>((q - p) * 64.0) == 0; };
+    const auto same26Dot6 = [](double p, double q) {
+        return static_cast<int>((q - p) * 64.0) == 0;
+    };
     if (same26Dot6(pa.y(), pb.y())) {
         const double x = (pa.x() + pb.x()) * 0.5;
         const double dx = std::abs(pb.x() - pa.x()) * 0.5;

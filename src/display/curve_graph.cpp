@@ -77,7 +77,8 @@ void CurveGraph::draw(QCPPainter* painter)
 // library.
 int CurveGraph::columnPenWidth(const QCPPainter* painter, const QPen& pen) const
 {
-    if (!fastDrawing_ || !mParentPlot || !mParentPlot->plottingHints().testFlag(QCP::phFastPolylines))
+    if (!fastDrawing_ || !mParentPlot ||
+        !mParentPlot->plottingHints().testFlag(QCP::phFastPolylines))
         return 0;
     if (painter->modes().testFlag(QCPPainter::pmVectorized) ||
         painter->modes().testFlag(QCPPainter::pmNoCaching) ||

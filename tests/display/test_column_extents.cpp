@@ -74,7 +74,8 @@ TEST_P(ColumnExtentsTest, SegmentsSetTheDrawnPixels)
     for (int k = 0; k < 600; ++k) {
         const QPoint a(x(random), y(random) % 240);
         // Mostly the short steps of a curve, some long lines across.
-        const QPoint b = k % 3 == 0 ? QPoint(x(random), y(random)) : a + QPoint(dx(random), dy(random));
+        const QPoint b =
+            k % 3 == 0 ? QPoint(x(random), y(random)) : a + QPoint(dx(random), dy(random));
         ColumnExtents extents(Clip, Device, width);
         extents.segment(a, b);
         const std::string difference = firstDifference(drawn({a, b}, width), extents);

@@ -268,7 +268,8 @@ int pointsInColour(const QString& svg, const QStringList& spellings)
 {
     const QRegularExpression element(QStringLiteral(R"re(<(/?)(\w+)([^>]*)>)re"));
     const QRegularExpression shape(QStringLiteral(R"re(\b(?:d|points)="([^"]*)")re"));
-    const QRegularExpression pair(QStringLiteral(R"re(-?\d+(?:\.\d+)?\s*[, ]\s*-?\d+(?:\.\d+)?)re"));
+    const QRegularExpression pair(
+        QStringLiteral(R"re(-?\d+(?:\.\d+)?\s*[, ]\s*-?\d+(?:\.\d+)?)re"));
     std::vector<bool> groups;
     int points = 0;
     for (auto e = element.globalMatch(svg); e.hasNext();) {
