@@ -266,9 +266,9 @@ void ColumnExtents::steepRun(long long x, long long step, int yTop, int yBottom)
         const long long column = x >> 16;
         long long rows = static_cast<long long>(yBottom) - y + 1;
         if (step > 0)
-            rows = std::min(rows, ceilDiv(((column + 1) << 16) - x, step));
+            rows = std::min(rows, ceilDiv((column + 1) * 65536 - x, step));
         else if (step < 0)
-            rows = std::min(rows, floorDiv(x - (column << 16), -step) + 1);
+            rows = std::min(rows, floorDiv(x - column * 65536, -step) + 1);
         const int last = y + static_cast<int>(rows) - 1;
         cover(static_cast<int>(column), y, last);
         x += rows * step;
