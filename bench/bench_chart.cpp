@@ -2,7 +2,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Full repaints of a chart holding the table's 101 curves of 4096 channels on
 // a 1600x900 offscreen chart, with lines and with stairs at pen widths 1 and
-// 3, and the resident memory of a process that holds them.
+// 3, against the chart library drawing the same points by itself, and the
+// resident memory of a process that holds them.
 
 #include "analysis/calibration.h"
 #include "display/chart_view.h"
@@ -15,6 +16,7 @@
 #include <QFile>
 
 #include <benchmark/benchmark.h>
+#include <qcustomplot.h>
 
 #include <cmath>
 #include <memory>
@@ -106,18 +108,103 @@ BENCHMARK(BM_FullRepaint)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
 
+// What a repaint costs besides the curves: axes, grid, the legend of 101
+// rows and the copy to the screen.
+void BM_RepaintCurvesHidden(benchmark::State& state)
+{
+    ChartRig rig(false, 1);
+    for (int i = 0; i < Curves; ++i)
+        rig.chart.curveGraph(i)->setVisible(false);
+    for (auto _ : state)
+        rig.chart.replot(QCustomPlot::rpImmediateRefresh);
+}
+BENCHMARK(BM_RepaintCurvesHidden)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+// The yardstick: the chart library by itself, one plain graph per curve with
+// the same points, axes and size, no legend, in its fastest mode (cosmetic
+// pens, no antialiasing, fast polylines) with and without its own adaptive
+// sampling.
+void BM_ChartLibraryAlone(benchmark::State& state)
+{
+    const bool adaptive = state.range(0) != 0;
+    QCustomPlot plot;
+    plot.setPlottingHint(QCP::phFastPolylines, true);
+    plot.setNotAntialiasedElements(QCP::aeAll);
+    for (int i = 0; i < Curves; ++i) {
+        QCPGraph* graph = plot.addGraph();
+        graph->setAdaptiveSampling(adaptive);
+        graph->setPen(QPen(QColor::fromHsv((i * 37) % 360, 255, 200), 0));
+        QVector<double> x(Channels);
+        QVector<double> y(Channels);
+        for (int k = 0; k < Channels; ++k) {
+            x[k] = k + 1;
+            y[k] = counts(i, k);
+        }
+        graph->setData(x, y, true);
+    }
+    plot.resize(1600, 900);
+    plot.show();
+    plot.xAxis->setRange(0, Channels);
+    plot.yAxis->setRange(0, 1200);
+    plot.replot(QCustomPlot::rpImmediateRefresh);
+    for (auto _ : state)
+        plot.replot(QCustomPlot::rpImmediateRefresh);
+    state.SetLabel(adaptive ? "adaptive sampling" : "every point");
+}
+BENCHMARK(BM_ChartLibraryAlone)
+    ->ArgNames({"adaptive"})
+    ->Args({1})
+    ->Args({0})
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
 // The repaint of a running measurement: the active curve has new counts, so
 // its points are copied again before the paint.
 void BM_RepaintAfterNewCounts(benchmark::State& state)
 {
-    ChartRig rig(true, 1);
+    const bool stairs = state.range(0) != 0;
+    const int width = static_cast<int>(state.range(1));
+    ChartRig rig(stairs, width);
     int k = 0;
     for (auto _ : state) {
         rig.store.addY(Curves - 1, k++ % Channels, 1.0);
         rig.chart.repaintNow();
     }
+    state.SetLabel(std::string(stairs ? "stairs" : "lines") + " width " + std::to_string(width));
 }
-BENCHMARK(BM_RepaintAfterNewCounts)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RepaintAfterNewCounts)
+    ->ArgNames({"stairs", "width"})
+    ->Args({0, 1})
+    ->Args({1, 1})
+    ->Args({0, 3})
+    ->Args({1, 3})
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+// A pan or zoom moves every curve under the columns, so every curve is
+// reduced again.
+void BM_RepaintAfterPan(benchmark::State& state)
+{
+    ChartRig rig(state.range(0) != 0, 1);
+    int k = 0;
+    for (auto _ : state) {
+        const double shift = (k++ % 2) * 7.0;
+        rig.chart.xAxis->setRange(shift, Channels + shift);
+        rig.chart.repaintNow();
+    }
+}
+BENCHMARK(BM_RepaintAfterPan)
+    ->ArgNames({"stairs"})
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 } // namespace
 

@@ -105,6 +105,7 @@ void ChartView::clearOverlay()
     rubber_->figures.clear();
     highlight_->setVisible(false);
     highlight_->data()->clear();
+    highlight_->pointsChanged();
     replotOverlay();
 }
 
@@ -137,6 +138,7 @@ void ChartView::setPointHighlight(int index, double xFrom, double xTo, const QCo
             points.push_back(QCPGraphData(curve.x[k], curve.y[k]));
     }
     highlight_->data()->set(points, false);
+    highlight_->pointsChanged();
     QPen pen = graph->pen();
     pen.setColor(color);
     highlight_->setPen(pen);
@@ -157,6 +159,7 @@ void ChartView::clearPointHighlight()
 {
     highlight_->setVisible(false);
     highlight_->data()->clear();
+    highlight_->pointsChanged();
     replotOverlay();
 }
 

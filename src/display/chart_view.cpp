@@ -214,8 +214,9 @@ void ChartView::applyStyle(QCPGraph* graph, const Curve& curve) const
     graph->setName(curve.title);
 }
 
-void ChartView::copyPoints(QCPGraph* graph, const Curve& curve)
+void ChartView::copyPoints(CurveGraph* graph, const Curve& curve)
 {
+    graph->pointsChanged();
     const QSharedPointer<QCPGraphDataContainer> data = graph->data();
     const std::size_t n = std::min(curve.x.size(), curve.y.size());
     const bool sorted = std::is_sorted(curve.x.begin(), curve.x.begin() + static_cast<long>(n));
@@ -254,7 +255,7 @@ void ChartView::syncCurves()
     rows.reserve(static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i) {
         const Curve& curve = store_.curve(i);
-        QCPGraph* graph = graphs_[static_cast<std::size_t>(i)];
+        CurveGraph* graph = graphs_[static_cast<std::size_t>(i)];
         applyStyle(graph, curve);
         Mirrored& m = mirrored_[static_cast<std::size_t>(i)];
         if (m.id != curve.id || m.revision != curve.revision) {

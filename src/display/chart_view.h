@@ -179,7 +179,7 @@ private:
     void configure();
     void syncCurves();
     void applyStyle(QCPGraph* graph, const Curve& curve) const;
-    static void copyPoints(QCPGraph* graph, const Curve& curve);
+    static void copyPoints(CurveGraph* graph, const Curve& curve);
     void rebuildLegend(const std::vector<int>& rows);
     void updateMargins();
     void applyViewLooks();
@@ -190,12 +190,12 @@ private:
     void replotOverlay();
 
     const CurveStore& store_;
-    std::vector<QCPGraph*> graphs_;
+    std::vector<CurveGraph*> graphs_;
     std::vector<Mirrored> mirrored_;
     std::vector<int> legendCurves_;
     std::vector<CurveLegendItem*> legendItems_;
     QCPLayoutGrid* legendColumn_ = nullptr;
-    QCPGraph* highlight_ = nullptr;
+    CurveGraph* highlight_ = nullptr;
     QCPAxis* efficiencyAxis_ = nullptr;
     FigureItem* marks_ = nullptr;
     FigureItem* rubber_ = nullptr;

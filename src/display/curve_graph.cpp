@@ -2,35 +2,30 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "display/curve_graph.h"
 
-#include <algorithm>
+#include "display/column_reduction.h"
+
+#include <QPaintEngine>
+
 #include <cmath>
-#include <limits>
-#include <vector>
 
 namespace quarvel {
 
 namespace {
 
-// Appends a pixel to a polyline, dropping repeats and the middle point of a
-// straight horizontal or vertical run, so that the drawn pixels stay the same.
-void appendPixel(QPolygon& poly, QPoint p)
+QRect deviceRect(const QCPPainter* painter)
 {
-    const auto n = poly.size();
-    if (n > 0 && poly[n - 1] == p)
-        return;
-    if (n > 1) {
-        const QPoint a = poly[n - 2];
-        QPoint& b = poly[n - 1];
-        const bool vertical =
-            a.x() == b.x() && b.x() == p.x() && (b.y() - a.y()) * (p.y() - b.y()) >= 0;
-        const bool horizontal =
-            a.y() == b.y() && b.y() == p.y() && (b.x() - a.x()) * (p.x() - b.x()) >= 0;
-        if (vertical || horizontal) {
-            b = p;
-            return;
-        }
-    }
-    poly.append(p);
+    return {0, 0, painter->device()->width(), painter->device()->height()};
+}
+
+QRect painterClip(const QCPPainter* painter)
+{
+    const QRect device = deviceRect(painter);
+    return painter->hasClipping() ? painter->clipBoundingRect().toAlignedRect() & device : device;
+}
+
+QPoint toPixel(double x, double y)
+{
+    return {pixelIndex(x), pixelIndex(y)};
 }
 
 } // namespace
@@ -69,100 +64,139 @@ Qt::PenStyle toPenStyle(LineStyle style)
     return Qt::SolidLine;
 }
 
+void CurveGraph::draw(QCPPainter* painter)
+{
+    if (!drawReduced(painter))
+        QCPGraph::draw(painter);
+}
+
+// The column drawing sets the pixels of the library's fast segment-by-segment
+// drawing on a raster device: no antialiasing, no scaling, a solid opaque
+// pen of whole pixels with square caps. Anything else, vector outputs and
+// pictures the library renders without its fast path included, goes to the
+// library.
+int CurveGraph::columnPenWidth(const QCPPainter* painter, const QPen& pen) const
+{
+    if (!fastDrawing_ || !mParentPlot ||
+        !mParentPlot->plottingHints().testFlag(QCP::phFastPolylines))
+        return 0;
+    if (painter->modes().testFlag(QCPPainter::pmVectorized) ||
+        painter->modes().testFlag(QCPPainter::pmNoCaching) ||
+        painter->testRenderHint(QPainter::Antialiasing) ||
+        painter->deviceTransform().type() != QTransform::TxNone || !painter->paintEngine() ||
+        painter->paintEngine()->type() != QPaintEngine::Raster)
+        return 0;
+    if (pen.style() != Qt::SolidLine || pen.capStyle() != Qt::SquareCap ||
+        pen.brush().style() != Qt::SolidPattern || pen.color().alpha() != 255)
+        return 0;
+    const double width = pen.widthF();
+    if (width == 0.0 || width == 1.0)
+        return 1;
+    if (pen.isCosmetic() || width != std::round(width) || width > 64.0)
+        return 0;
+    return static_cast<int>(width);
+}
+
+bool CurveGraph::drawReduced(QCPPainter* painter)
+{
+    const int width = columnPenWidth(painter, mPen);
+    if (width == 0 || (mLineStyle != lsLine && mLineStyle != lsStepLeft) ||
+        !mScatterStyle.isNone() || mBrush.style() != Qt::NoBrush || selected())
+        return false;
+    if (!mKeyAxis || !mValueAxis || mKeyAxis->orientation() != Qt::Horizontal ||
+        mValueAxis->orientation() != Qt::Vertical || mKeyAxis->range().size() <= 0 ||
+        mDataContainer->isEmpty())
+        return false;
+    // Curves with fewer points than columns are not reduced (drawLinePlot).
+    const QRect plot = mKeyAxis->axisRect()->rect();
+    const QCPRange keys = mKeyAxis->range();
+    const auto begin = mDataContainer->findBegin(keys.lower);
+    const auto end = mDataContainer->findEnd(keys.upper);
+    if (end - begin <= plot.width())
+        return false;
+
+    const ReducedFor now{mDataContainer.data(),
+                         mDataContainer->size(),
+                         revision_,
+                         mKeyAxis.data(),
+                         mValueAxis.data(),
+                         keys,
+                         mValueAxis->range(),
+                         mKeyAxis->scaleType(),
+                         mValueAxis->scaleType(),
+                         mKeyAxis->rangeReversed(),
+                         mValueAxis->rangeReversed(),
+                         plot,
+                         painterClip(painter),
+                         deviceRect(painter),
+                         width,
+                         mLineStyle};
+    if (!(now == reducedFor_)) {
+        reducedOk_ = reduce(begin, end, now.clip, now.device, width);
+        reducedFor_ = now;
+    }
+    if (!reducedOk_)
+        return false;
+    fillColumns(painter, mPen.color(), rects_);
+    return true;
+}
+
+// The points in the order the library draws them (left to right on the
+// screen), as whole pixels, stairs with their corner points. A point without
+// a finite position leaves the curve to the library, which has its own way
+// with gaps.
+bool CurveGraph::reduce(QCPGraphDataContainer::const_iterator begin,
+                        QCPGraphDataContainer::const_iterator end, QRect clip, QRect device,
+                        int width)
+{
+    ++reductions_;
+    rects_.clear();
+    ColumnExtents extents(clip, device, width);
+    const bool reversed = mKeyAxis->rangeReversed();
+    const bool stairs = mLineStyle == lsStepLeft;
+    const auto n = end - begin;
+    int level = 0;
+    for (std::ptrdiff_t k = 0; k < n; ++k) {
+        const QCPGraphData& p = *(reversed ? end - 1 - k : begin + k);
+        const double x = mKeyAxis->coordToPixel(p.key);
+        const double y = mValueAxis->coordToPixel(p.value);
+        if (!std::isfinite(x) || !std::isfinite(y))
+            return false;
+        const QPoint at = toPixel(x, y);
+        if (stairs)
+            extents.lineTo(QPoint(at.x(), k == 0 ? at.y() : level));
+        extents.lineTo(at);
+        level = at.y();
+    }
+    extents.toRects(rects_);
+    return true;
+}
+
 void CurveGraph::drawLinePlot(QCPPainter* painter, const QVector<QPointF>& lines) const
 {
-    if (painter->modes().testFlag(QCPPainter::pmVectorized) || mPen.style() == Qt::NoPen ||
-        lines.size() < 2 || mLineStyle == lsImpulse) {
+    const QPen pen = painter->pen();
+    const int width = columnPenWidth(painter, pen);
+    if (width == 0 || mLineStyle == lsImpulse) {
         QCPGraph::drawLinePlot(painter, lines);
         return;
     }
-    constexpr double limit = 1e6; // pixels; far outside any plot
-    QPolygon poly;
-    poly.reserve(lines.size());
+    ColumnExtents extents(painterClip(painter), deviceRect(painter), width);
     for (const QPointF& p : lines) {
-        if (qIsNaN(p.x()) || qIsNaN(p.y()))
-            continue;
-        appendPixel(poly, QPoint(qRound(std::clamp(p.x(), -limit, limit)),
-                                 qRound(std::clamp(p.y(), -limit, limit))));
+        if (std::isnan(p.x()) || std::isnan(p.y()))
+            extents.breakLine();
+        else
+            extents.lineTo(toPixel(p.x(), p.y()));
     }
-    QPen pen = mPen;
-    const int width = std::max(1, qRound(pen.widthF()));
-    pen.setWidth(0);
-    painter->setPen(pen);
-    painter->setBrush(Qt::NoBrush);
-    if (width == 1 || pen.style() != Qt::SolidLine) {
-        if (width > 1) {
-            pen.setWidth(width);
-            painter->setPen(pen);
-        }
-        painter->drawPolyline(poly);
-        return;
-    }
-    drawWide(painter, poly, width);
+    QVector<QRect> rects;
+    extents.toRects(rects);
+    fillColumns(painter, pen.color(), rects);
 }
 
-// A wide solid line as the one-pixel line swept by a cross-shaped brush
-// `width` pixels across, which is as thick as a round pen in every
-// direction. The pixels a monotonic polyline covers in each column form one
-// run, so the wide line is one vertical run per column: a few thousand
-// short runs instead of `width` strokes of every segment.
-void CurveGraph::drawWide(QCPPainter* painter, const QPolygon& poly, int width) const
+void CurveGraph::fillColumns(QCPPainter* painter, const QColor& colour, const QVector<QRect>& rects)
 {
-    const QRect plot = mKeyAxis->axisRect()->rect();
-    const int left = plot.left() - width;
-    const int right = plot.right() + width;
-    const int columns = right - left + 1;
-    std::vector<int> lo(static_cast<std::size_t>(columns), std::numeric_limits<int>::max());
-    std::vector<int> hi(static_cast<std::size_t>(columns), std::numeric_limits<int>::min());
-    const auto cover = [&](int x, int y0, int y1) {
-        const auto i = static_cast<std::size_t>(x - left);
-        lo[i] = std::min(lo[i], std::min(y0, y1));
-        hi[i] = std::max(hi[i], std::max(y0, y1));
-    };
-    for (qsizetype k = 1; k < poly.size(); ++k) {
-        QPoint a = poly[k - 1];
-        QPoint b = poly[k];
-        if (a.x() > b.x())
-            std::swap(a, b);
-        if (b.x() < left || a.x() > right)
-            continue;
-        if (a.x() == b.x()) {
-            cover(a.x(), a.y(), b.y());
-            continue;
-        }
-        const double dx = b.x() - a.x();
-        const double dy = b.y() - a.y();
-        for (int x = std::max(a.x(), left); x <= std::min(b.x(), right); ++x) {
-            const double t0 = std::clamp((x - 0.5 - a.x()) / dx, 0.0, 1.0);
-            const double t1 = std::clamp((x + 0.5 - a.x()) / dx, 0.0, 1.0);
-            cover(x, qRound(a.y() + t0 * dy), qRound(a.y() + t1 * dy));
-        }
-    }
-
-    const int from = -(width - 1) / 2;
-    const int to = width / 2;
-    const int top = plot.top() - width;
-    const int bottom = plot.bottom() + width;
-    QVector<QLine> runs;
-    runs.reserve(columns);
-    const auto at = [&](int x) { return static_cast<std::size_t>(x - left); };
-    for (int x = left; x <= right; ++x) {
-        // The column itself, thickened up and down...
-        int a = lo[at(x)] == std::numeric_limits<int>::max() ? lo[at(x)] : lo[at(x)] + from;
-        int b = hi[at(x)] == std::numeric_limits<int>::min() ? hi[at(x)] : hi[at(x)] + to;
-        // ...and its neighbours, carried sideways.
-        for (int c = std::max(left, x - to); c <= std::min(right, x - from); ++c) {
-            a = std::min(a, lo[at(c)]);
-            b = std::max(b, hi[at(c)]);
-        }
-        if (a > b)
-            continue;
-        a = std::max(a, top);
-        b = std::min(b, bottom);
-        if (a <= b)
-            runs.append(QLine(x, a, x, b));
-    }
-    painter->drawLines(runs);
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(colour);
+    painter->drawRects(rects.constData(), static_cast<int>(rects.size()));
 }
 
 } // namespace quarvel
