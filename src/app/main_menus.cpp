@@ -52,6 +52,7 @@ void TForm1::createMenus()
     undo_->addEditMenu(bar);
 
     QMenu* view = bar->addMenu(QStringLiteral("&View"));
+    viewMenu_ = view;
     mnZoomFenster = item(view, "mnZoomFenster", QStringLiteral("Zoom &Window  Alt-Z"));
     mnZoomVorher = item(view, "mnZoomVorher", QStringLiteral("Zoom &Previous"));
     mnZoomAlles = item(view, "mnZoomAlles", QStringLiteral("Zoom &All      Alt-A"));

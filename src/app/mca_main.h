@@ -45,6 +45,7 @@ class LongTermSeriesController;
 class Prompts;
 class PulseViewController;
 class RecoveryController;
+class ResultsController;
 class SettingsStore;
 class TFormAxis;
 class TFormE_Cal;
@@ -190,6 +191,7 @@ public:
     PulseViewController& pulseView() { return *pulseView_; }
     LongTermSeriesController& longTerm() { return *longTerm_; }
     RecoveryController& recovery() { return *recovery_; }
+    ResultsController& results() { return *results_; }
     DesktopController& desktop() { return *desktop_; }
     QString lastAxisDialogCaption;
     // The channel count New gives the table.
@@ -331,9 +333,11 @@ private:
     std::unique_ptr<PulseViewController> pulseView_;
     std::unique_ptr<LongTermSeriesController> longTerm_;
     std::unique_ptr<RecoveryController> recovery_;
+    ResultsController* results_ = nullptr; // a child of the window
     std::unique_ptr<UndoController> undo_;
     DesktopController* desktop_ = nullptr; // a child of the window
     QWidget* client_ = nullptr;
+    QMenu* viewMenu_ = nullptr;
     QColor infoColor_ = Qt::yellow;
 };
 
