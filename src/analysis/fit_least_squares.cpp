@@ -377,7 +377,7 @@ LeastSquaresResult FitLeastSquares(const LeastSquaresProblem& p)
     Data data{&p, {}, 0.0, p.model.Fano};
     Layout& layout = data.layout;
     layout.n = static_cast<int>(p.peaks.size());
-    layout.freeNoise = layout.n > 0;
+    layout.freeNoise = layout.n > 0 && p.freeWidths;
     layout.freeFano = layout.freeNoise && p.freeFano;
     data.fixedNoiseVariance = p.model.Sigma * p.model.Sigma;
     if (layout.n > MaxPeaks)

@@ -26,6 +26,8 @@ struct LeastSquaresProblem {
     std::vector<Peak> peaks; // start values
     DetectorModel model;     // start values of Sigma, B and Fano; Offset and Slope fixed
     bool freeFano = true;
+    // False holds Sigma and Fano at the start values: lines of known widths.
+    bool freeWidths = true;
     int maxIterations = 200;
     // Asked between iterations; true ends the fit unconverged.
     std::function<bool()> timeUp;

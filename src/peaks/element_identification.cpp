@@ -1,0 +1,444 @@
+// SPDX-FileCopyrightText: 2026 The Quarvel developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "peaks/element_identification.h"
+
+#include "analysis/detector_response.h"
+#include "analysis/kbeta_ratio.h"
+#include "display/element_lines.h"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+namespace quarvel {
+
+namespace {
+
+// Elements a sample can hold: no short-lived radioactive ones, whose lines
+// would only compete with the lines of real constituents.
+bool occursInSamples(int Z)
+{
+    return Z != 43 && Z != 61 && !(Z >= 84 && Z <= 89) && Z <= 94;
+}
+
+// The formulas of the element table hold for K lines from sodium on and for L
+// lines from zinc on; below about 1 keV a silicon detector sees next to nothing.
+constexpr int FirstKZ = 11;
+constexpr int FirstLZ = 30;
+constexpr double LowestLineKeV = 0.9;
+constexpr double HighestLineKeV = 100.0;
+// Silicon K edge: only photons above it can make an escape peak.
+constexpr double SiliconEdgeKeV = 1.839;
+// Lβ (all its components) against Lα, roughly, and how far it may stray.
+constexpr double LBetaRatio = 0.7;
+constexpr double LBetaRatioTolerance = 0.5;
+constexpr double KBetaRatioTolerance = 0.2;
+// At most this share of a line's counts goes to its escape peak, and at most
+// this share of the smaller of two lines to their sum peak.
+constexpr double MaxEscapeShare = 0.03;
+constexpr double MaxSumShare = 0.05;
+// A peak alone, without a second line of its element, names the element only
+// when it is this significant; chance peaks of the noise rarely are.
+constexpr double LoneLineSignificance = 6.0;
+// An expected line that is missing by more than this many standard deviations
+// speaks against the element.
+constexpr double MissingLineSigmas = 3.5;
+constexpr double MinScore = 0.01;
+
+const QString KAlpha = QStringLiteral("Kα");
+const QString KBeta = QStringLiteral("Kβ");
+const QString LAlpha = QStringLiteral("Lα");
+const QString LBeta = QStringLiteral("Lβ");
+
+struct TableLine {
+    int Z;
+    QString symbol;
+    QString line;
+    double energy;
+};
+
+const std::vector<TableLine>& tableLines()
+{
+    static const std::vector<TableLine> lines = [] {
+        std::vector<TableLine> out;
+        for (int Z = FirstKZ; Z <= LastElementZ; ++Z) {
+            if (!occursInSamples(Z))
+                continue;
+            const QString symbol = elementByZ(Z)->symbol;
+            const LineEnergies e = LineEnergy(Z);
+            const auto add = [&](const QString& name, double energy) {
+                if (energy >= LowestLineKeV && energy <= HighestLineKeV)
+                    out.push_back({Z, symbol, name, energy});
+            };
+            add(KAlpha, e.energyKAlpha);
+            add(KBeta, e.energyKBeta);
+            if (Z >= FirstLZ) {
+                add(LAlpha, e.energyLAlpha);
+                add(LBeta, e.energyLBeta);
+            }
+        }
+        return out;
+    }();
+    return lines;
+}
+
+// The element line a found peak is most likely to be, for naming sums.
+const CandidateLine* elementLineOf(const FoundPeak& p)
+{
+    for (const CandidateLine& c : p.lines)
+        if (c.kind == CandidateLine::Kind::Element)
+            return &c;
+    return nullptr;
+}
+
+struct Series {
+    QString main;
+    double mainEnergy;
+    QString second;
+    double secondEnergy;
+    double ratio; // detected intensity of the second line against the main one
+    double ratioTolerance;
+};
+
+std::vector<Series> seriesOf(int Z)
+{
+    const LineEnergies e = LineEnergy(Z);
+    const auto detected = [](double second, double main) {
+        const double rMain = DetectorResponse(main);
+        return rMain > 0 ? DetectorResponse(second) / rMain : 0.0;
+    };
+    std::vector<Series> out;
+    out.push_back({KAlpha, e.energyKAlpha, KBeta, e.energyKBeta,
+                   KBetaRatio(e.energyKAlpha) * detected(e.energyKBeta, e.energyKAlpha),
+                   KBetaRatioTolerance});
+    if (Z >= FirstLZ)
+        out.push_back({LAlpha, e.energyLAlpha, LBeta, e.energyLBeta,
+                       LBetaRatio * detected(e.energyLBeta, e.energyLAlpha),
+                       LBetaRatioTolerance});
+    return out;
+}
+
+class Identifier {
+public:
+    explicit Identifier(const PeakSearchResult& found) : found_(found)
+    {
+        result_.explanations.resize(found.peaks.size());
+    }
+
+    Identification run()
+    {
+        std::vector<int> order(found_.peaks.size());
+        for (std::size_t i = 0; i < order.size(); ++i)
+            order[i] = static_cast<int>(i);
+        std::sort(order.begin(), order.end(),
+                  [&](int a, int b) { return peak(a).area > peak(b).area; });
+        for (const int p : order)
+            if (explanation(p).kind == PeakExplanation::Kind::Unexplained)
+                explain(p);
+        for (std::size_t i = 0; i < found_.peaks.size(); ++i)
+            if (result_.explanations[i].kind == PeakExplanation::Kind::Unexplained)
+                result_.unexplained.push_back(static_cast<int>(i));
+        std::stable_sort(result_.elements.begin(), result_.elements.end(),
+                         [](const IdentifiedElement& a, const IdentifiedElement& b) {
+                             return a.score > b.score;
+                         });
+        return std::move(result_);
+    }
+
+private:
+    struct ElementCandidate {
+        int Z = 0;
+        const Series* series = nullptr;
+        double score = 0.0;
+        int secondPeak = -1;
+    };
+
+    const FoundPeak& peak(int i) const { return found_.peaks[static_cast<std::size_t>(i)]; }
+    PeakExplanation& explanation(int i) { return result_.explanations[static_cast<std::size_t>(i)]; }
+
+    // Standard deviation (keV) within which a line and a peak agree: the
+    // peak's own uncertainty, the table's accuracy, and a share of the width
+    // for lines the fit could not quite separate.
+    static double matchSigma(const FoundPeak& p)
+    {
+        return std::sqrt(p.positionError * p.positionError + 0.010 * 0.010 +
+                         (0.06 * p.fwhm) * (0.06 * p.fwhm));
+    }
+
+    // The peak that lies on `energy`, or -1.
+    int peakAt(double energy) const
+    {
+        int best = -1;
+        double bestZ = 3.0;
+        for (std::size_t i = 0; i < found_.peaks.size(); ++i) {
+            const FoundPeak& p = found_.peaks[i];
+            const double z = std::fabs(p.position - energy) / matchSigma(p);
+            if (z <= bestZ) {
+                bestZ = z;
+                best = static_cast<int>(i);
+            }
+        }
+        return best;
+    }
+
+    // Continuum counts within one FWHM either side of `energy`.
+    double continuumAt(double energy, double fwhmKeV) const
+    {
+        const SpectrumScale& s = found_.scale;
+        const auto n = static_cast<int>(found_.background.size());
+        if (n == 0)
+            return 0.0;
+        const double centre = s.indexOf(energy);
+        const double half = fwhmKeV / std::fabs(s.slope);
+        const int lo = std::clamp(static_cast<int>(std::floor(centre - half)), 0, n - 1);
+        const int hi = std::clamp(static_cast<int>(std::ceil(centre + half)), 0, n - 1);
+        double sum = 0.0;
+        for (int j = lo; j <= hi; ++j)
+            sum += found_.background[static_cast<std::size_t>(j)];
+        return sum;
+    }
+
+    bool inSpectrum(double energy) const
+    {
+        const SpectrumScale& s = found_.scale;
+        const double i = s.indexOf(energy);
+        return i >= 0 && i <= static_cast<double>(found_.background.size()) - 1;
+    }
+
+    double fwhmAt(double energy) const
+    {
+        return found_.widths.fwhm(found_.scale.indexOf(energy)) * std::fabs(found_.scale.slope);
+    }
+
+    std::optional<ElementCandidate> evaluate(int p, int Z, const Series& series) const
+    {
+        const FoundPeak& main = peak(p);
+        const double dMain = (main.position - series.mainEnergy) / matchSigma(main);
+        if (std::fabs(dMain) > 3.0)
+            return std::nullopt;
+        ElementCandidate c{Z, &series, std::exp(-0.5 * dMain * dMain), -1};
+        const double fwhm = fwhmAt(series.secondEnergy);
+        // A second line inside the main one's width cannot be told apart from it.
+        if (std::fabs(series.secondEnergy - series.mainEnergy) >= 0.7 * fwhm &&
+            inSpectrum(series.secondEnergy)) {
+            const double predicted = main.area * series.ratio;
+            const double predictedError = std::hypot(main.areaError * series.ratio,
+                                                     series.ratioTolerance * predicted);
+            const int q = peakAt(series.secondEnergy);
+            if (q >= 0 && q != p) {
+                const FoundPeak& second = peak(q);
+                const double d = (second.position - series.secondEnergy) / matchSigma(second);
+                const double z =
+                    (second.area - predicted) / std::hypot(second.areaError, predictedError);
+                // More counts than expected may belong to another element's line
+                // on the same place; fewer cannot.
+                const double zUsed = z < 0 ? z : z / 3.0;
+                c.score *= std::exp(-0.5 * (d * d + zUsed * zUsed));
+                c.secondPeak = q;
+            } else {
+                const double expected = (1.0 - series.ratioTolerance) * predicted;
+                const double z = expected / std::sqrt(continuumAt(series.secondEnergy, fwhm) +
+                                                      expected + 1.0);
+                if (z > MissingLineSigmas)
+                    c.score *= std::exp(-0.5 * (z - MissingLineSigmas) * (z - MissingLineSigmas));
+            }
+        }
+        if (c.secondPeak < 0 && main.significance < LoneLineSignificance)
+            return std::nullopt;
+        if (c.score < MinScore)
+            return std::nullopt;
+        return c;
+    }
+
+    std::optional<CandidateLine> escapeOf(int p) const
+    {
+        const FoundPeak& e = peak(p);
+        for (std::size_t q = 0; q < found_.peaks.size(); ++q) {
+            const FoundPeak& parent = found_.peaks[q];
+            if (static_cast<int>(q) == p || parent.position <= SiliconEdgeKeV)
+                continue;
+            const double d = parent.position - SiliconEscapeKeV - e.position;
+            if (std::fabs(d) > 3.0 * std::hypot(matchSigma(e), matchSigma(parent)))
+                continue;
+            if (e.area > MaxEscapeShare * parent.area + 3.0 * e.areaError)
+                continue;
+            const PeakExplanation& why = result_.explanations[q];
+            CandidateLine c;
+            c.kind = CandidateLine::Kind::Escape;
+            c.energy = parent.position - SiliconEscapeKeV;
+            if (why.kind == PeakExplanation::Kind::Element) {
+                c.Z = why.line.Z;
+                c.element = why.line.element;
+                c.line = why.line.line + QStringLiteral(" escape");
+            } else {
+                c.element = QString::number(parent.position, 'f', 2) + QStringLiteral(" keV");
+                c.line = QStringLiteral("escape");
+            }
+            return c;
+        }
+        return std::nullopt;
+    }
+
+    std::optional<CandidateLine> sumOf(int p) const
+    {
+        const FoundPeak& s = peak(p);
+        const std::size_t n = found_.peaks.size();
+        for (std::size_t q = 0; q < n; ++q) {
+            for (std::size_t r = q; r < n; ++r) {
+                if (static_cast<int>(q) == p || static_cast<int>(r) == p)
+                    continue;
+                const FoundPeak& a = found_.peaks[q];
+                const FoundPeak& b = found_.peaks[r];
+                const double d = a.position + b.position - s.position;
+                const double tol =
+                    3.0 * std::sqrt(matchSigma(a) * matchSigma(a) + matchSigma(b) * matchSigma(b) +
+                                    matchSigma(s) * matchSigma(s));
+                if (std::fabs(d) > tol)
+                    continue;
+                if (s.area > MaxSumShare * std::min(a.area, b.area) + 3.0 * s.areaError)
+                    continue;
+                const PeakExplanation& wa = result_.explanations[q];
+                const PeakExplanation& wb = result_.explanations[r];
+                if (wa.kind != PeakExplanation::Kind::Element ||
+                    wb.kind != PeakExplanation::Kind::Element)
+                    continue;
+                CandidateLine c;
+                c.kind = CandidateLine::Kind::Sum;
+                c.Z = wa.line.Z;
+                c.otherZ = wb.line.Z;
+                c.element = wa.line.element + QLatin1Char('+') + wb.line.element;
+                c.line = wa.line.line + QLatin1Char('+') + wb.line.line;
+                c.energy = a.position + b.position;
+                return c;
+            }
+        }
+        return std::nullopt;
+    }
+
+    void explain(int p)
+    {
+        std::optional<ElementCandidate> best;
+        for (int Z = FirstKZ; Z <= LastElementZ; ++Z) {
+            if (!occursInSamples(Z))
+                continue;
+            for (const Series& s : series(Z)) {
+                const std::optional<ElementCandidate> c = evaluate(p, Z, s);
+                if (c && (!best || c->score > best->score))
+                    best = c;
+            }
+        }
+        // A sum or escape peak of lines already explained comes before a new
+        // element, unless a second line of that element backs it.
+        const bool strongElement = best && best->secondPeak >= 0 && best->score >= 0.3;
+        if (!strongElement) {
+            std::optional<CandidateLine> other = escapeOf(p);
+            if (!other)
+                other = sumOf(p);
+            if (other) {
+                PeakExplanation& e = explanation(p);
+                e.kind = other->kind == CandidateLine::Kind::Sum ? PeakExplanation::Kind::Sum
+                                                                  : PeakExplanation::Kind::Escape;
+                e.line = *other;
+                return;
+            }
+        }
+        if (best)
+            accept(p, *best);
+    }
+
+    const std::vector<Series>& series(int Z)
+    {
+        auto& s = seriesCache_[static_cast<std::size_t>(Z)];
+        if (s.empty())
+            s = seriesOf(Z);
+        return s;
+    }
+
+    void accept(int p, const ElementCandidate& c)
+    {
+        const std::optional<ElementInfo> info = elementByZ(c.Z);
+        auto it = std::find_if(result_.elements.begin(), result_.elements.end(),
+                               [&](const IdentifiedElement& e) { return e.Z == c.Z; });
+        if (it == result_.elements.end()) {
+            IdentifiedElement e;
+            e.Z = c.Z;
+            e.symbol = info->symbol;
+            e.name = info->name;
+            result_.elements.push_back(e);
+            it = result_.elements.end() - 1;
+        }
+        it->score = std::max(it->score, c.score);
+        const auto support = [&](int q, const QString& line, double energy) {
+            const FoundPeak& f = peak(q);
+            it->lines.push_back({line, energy, q, f.area, f.areaError});
+            PeakExplanation& e = explanation(q);
+            if (e.kind == PeakExplanation::Kind::Unexplained) {
+                e.kind = PeakExplanation::Kind::Element;
+                e.line = {CandidateLine::Kind::Element, c.Z, 0, info->symbol, line, energy};
+            }
+        };
+        support(p, c.series->main, c.series->mainEnergy);
+        if (c.secondPeak >= 0)
+            support(c.secondPeak, c.series->second, c.series->secondEnergy);
+        std::stable_sort(it->lines.begin(), it->lines.end(),
+                         [](const SupportingLine& a, const SupportingLine& b) {
+                             return a.area > b.area;
+                         });
+    }
+
+    const PeakSearchResult& found_;
+    Identification result_;
+    std::vector<std::vector<Series>> seriesCache_ =
+        std::vector<std::vector<Series>>(LastElementZ + 1);
+};
+
+} // namespace
+
+std::vector<CandidateLine> CandidateLines(double energyKeV, double halfWidthKeV,
+                                          std::span<const FoundPeak> peaks)
+{
+    std::vector<CandidateLine> out;
+    if (!std::isfinite(energyKeV) || !std::isfinite(halfWidthKeV) || halfWidthKeV < 0)
+        return out;
+    for (const TableLine& t : tableLines()) {
+        if (std::fabs(t.energy - energyKeV) <= halfWidthKeV)
+            out.push_back({CandidateLine::Kind::Element, t.Z, 0, t.symbol, t.line, t.energy});
+        const double escape = t.energy - SiliconEscapeKeV;
+        if (t.energy > SiliconEdgeKeV && std::fabs(escape - energyKeV) <= halfWidthKeV)
+            out.push_back({CandidateLine::Kind::Escape, t.Z, 0, t.symbol,
+                           t.line + QStringLiteral(" escape"), escape});
+    }
+    for (std::size_t q = 0; q < peaks.size(); ++q) {
+        const CandidateLine* a = elementLineOf(peaks[q]);
+        if (!a)
+            continue;
+        for (std::size_t r = q; r < peaks.size(); ++r) {
+            const CandidateLine* b = elementLineOf(peaks[r]);
+            if (!b)
+                continue;
+            const double sum = a->energy + b->energy;
+            if (std::fabs(sum - energyKeV) <= halfWidthKeV)
+                out.push_back({CandidateLine::Kind::Sum, a->Z, b->Z,
+                               a->element + QLatin1Char('+') + b->element,
+                               a->line + QLatin1Char('+') + b->line, sum});
+        }
+    }
+    std::stable_sort(out.begin(), out.end(), [&](const CandidateLine& a, const CandidateLine& b) {
+        return std::fabs(a.energy - energyKeV) < std::fabs(b.energy - energyKeV);
+    });
+    return out;
+}
+
+Identification IdentifyElements(const PeakSearchResult& found)
+{
+    if (!found.scale.calibrated) {
+        Identification none;
+        none.explanations.resize(found.peaks.size());
+        for (std::size_t i = 0; i < found.peaks.size(); ++i)
+            none.unexplained.push_back(static_cast<int>(i));
+        return none;
+    }
+    return Identifier(found).run();
+}
+
+} // namespace quarvel
