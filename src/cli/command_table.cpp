@@ -11,11 +11,13 @@ Command infoCommand();
 Command convertCommand();
 Command elementsCommand();
 Command fitCommand();
+Command reportCommand();
 
 std::vector<Command> commands()
 {
     return {simulateCommand(), captureCommand(),  histogramCommand(), infoCommand(),
-            convertCommand(),  elementsCommand(), fitCommand()};
+            convertCommand(),  elementsCommand(), fitCommand(),
+            reportCommand()};
 }
 
 } // namespace quarvel::cli
