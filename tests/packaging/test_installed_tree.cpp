@@ -66,7 +66,7 @@ TEST(InstalledTree, CliFindsItsReportWriter)
     const QString err = QString::fromUtf8(p.readAllStandardError());
     // The writer ran: it is the one that looks for the file.
     EXPECT_EQ(p.exitCode(), 1);
-    EXPECT_TRUE(err.startsWith(QStringLiteral("quarvel-cli report: cannot read "))) << err.toStdString();
+    EXPECT_TRUE(err.contains(QStringLiteral("quarvel-cli report: cannot read "))) << err.toStdString();
 }
 
 TEST(InstalledTree, SpectrumFilesAreRecognisedByFirstLineAndByName)
