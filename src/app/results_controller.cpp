@@ -37,8 +37,13 @@ QAction* ResultsController::viewAction() const
 
 void ResultsController::showPanel()
 {
+    const bool first = !shownBefore_;
+    shownBefore_ = true;
     panel_->show();
     panel_->raise();
+    // Docked at first, the panel would take half the window from the chart.
+    if (first && !panel_->isFloating())
+        form_.resizeDocks({panel_}, {std::max(150, form_.height() / 3)}, Qt::Vertical);
 }
 
 bool ResultsController::eventFilter(QObject* watched, QEvent* event)

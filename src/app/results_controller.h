@@ -38,6 +38,7 @@ protected:
 private:
     TForm1& form_;
     ResultsPanel* panel_;
+    bool shownBefore_ = false;
 };
 
 } // namespace quarvel
