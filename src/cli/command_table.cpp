@@ -11,13 +11,15 @@ Command infoCommand();
 Command convertCommand();
 Command elementsCommand();
 Command fitCommand();
+Command peaksCommand();
+Command identifyCommand();
 Command reportCommand();
 
 std::vector<Command> commands()
 {
     return {simulateCommand(), captureCommand(),  histogramCommand(), infoCommand(),
-            convertCommand(),  elementsCommand(), fitCommand(),
-            reportCommand()};
+            convertCommand(),  elementsCommand(), fitCommand(),       peaksCommand(),
+            identifyCommand(), reportCommand()};
 }
 
 } // namespace quarvel::cli

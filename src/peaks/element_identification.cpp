@@ -39,7 +39,7 @@ constexpr double MaxEscapeShare = 0.03;
 constexpr double MaxSumShare = 0.05;
 // A peak alone, without a second line of its element, names the element only
 // when it is this significant; chance peaks of the noise rarely are.
-constexpr double LoneLineSignificance = 6.0;
+constexpr double LoneLineSignificance = 10.0;
 // An expected line that is missing by more than this many standard deviations
 // speaks against the element.
 constexpr double MissingLineSigmas = 3.5;
@@ -113,8 +113,7 @@ std::vector<Series> seriesOf(int Z)
                    KBetaRatioTolerance});
     if (Z >= FirstLZ)
         out.push_back({LAlpha, e.energyLAlpha, LBeta, e.energyLBeta,
-                       LBetaRatio * detected(e.energyLBeta, e.energyLAlpha),
-                       LBetaRatioTolerance});
+                       LBetaRatio * detected(e.energyLBeta, e.energyLAlpha), LBetaRatioTolerance});
     return out;
 }
 
@@ -154,7 +153,10 @@ private:
     };
 
     const FoundPeak& peak(int i) const { return found_.peaks[static_cast<std::size_t>(i)]; }
-    PeakExplanation& explanation(int i) { return result_.explanations[static_cast<std::size_t>(i)]; }
+    PeakExplanation& explanation(int i)
+    {
+        return result_.explanations[static_cast<std::size_t>(i)];
+    }
 
     // Standard deviation (keV) within which a line and a peak agree: the
     // peak's own uncertainty, the table's accuracy, and a share of the width
@@ -222,8 +224,8 @@ private:
         if (std::fabs(series.secondEnergy - series.mainEnergy) >= 0.7 * fwhm &&
             inSpectrum(series.secondEnergy)) {
             const double predicted = main.area * series.ratio;
-            const double predictedError = std::hypot(main.areaError * series.ratio,
-                                                     series.ratioTolerance * predicted);
+            const double predictedError =
+                std::hypot(main.areaError * series.ratio, series.ratioTolerance * predicted);
             const int q = peakAt(series.secondEnergy);
             if (q >= 0 && q != p) {
                 const FoundPeak& second = peak(q);
@@ -232,19 +234,59 @@ private:
                     (second.area - predicted) / std::hypot(second.areaError, predictedError);
                 // More counts than expected may belong to another element's line
                 // on the same place; fewer cannot.
-                const double zUsed = z < 0 ? z : z / 3.0;
+                const double zUsed = z < 0 ? z : std::min(z / 3.0, 1.5);
                 c.score *= std::exp(-0.5 * (d * d + zUsed * zUsed));
                 c.secondPeak = q;
-            } else {
+            } else if (!hiddenUnder(series.secondEnergy, (1.0 - series.ratioTolerance) * predicted,
+                                    fwhm, p)) {
                 const double expected = (1.0 - series.ratioTolerance) * predicted;
-                const double z = expected / std::sqrt(continuumAt(series.secondEnergy, fwhm) +
-                                                      expected + 1.0);
+                const double z =
+                    expected / std::sqrt(continuumAt(series.secondEnergy, fwhm) + expected + 1.0);
                 if (z > MissingLineSigmas)
                     c.score *= std::exp(-0.5 * (z - MissingLineSigmas) * (z - MissingLineSigmas));
             }
         }
         if (c.secondPeak < 0 && main.significance < LoneLineSignificance)
             return std::nullopt;
+        if (c.score < MinScore)
+            return std::nullopt;
+        return c;
+    }
+
+    // Whether a line of `counts` at `energy` can hide in a bigger peak less
+    // than a width away, which the search could not split from it.
+    bool hiddenUnder(double energy, double counts, double fwhm, int except) const
+    {
+        for (std::size_t q = 0; q < found_.peaks.size(); ++q) {
+            const FoundPeak& other = found_.peaks[q];
+            if (static_cast<int>(q) != except && std::fabs(other.position - energy) < 0.6 * fwhm &&
+                other.area >= 0.5 * counts)
+                return true;
+        }
+        return false;
+    }
+
+    // An element whose strongest line shares a peak with another element's
+    // line, seen by its second line at `p`.
+    std::optional<ElementCandidate> bySecondLine(int p, int Z, const Series& series) const
+    {
+        const FoundPeak& second = peak(p);
+        if (second.significance < LoneLineSignificance)
+            return std::nullopt;
+        const double d2 = (second.position - series.secondEnergy) / matchSigma(second);
+        if (std::fabs(d2) > 3.0 ||
+            std::fabs(series.secondEnergy - series.mainEnergy) < 0.7 * fwhmAt(series.secondEnergy))
+            return std::nullopt;
+        const int q = peakAt(series.mainEnergy);
+        if (q < 0 || q == p)
+            return std::nullopt;
+        const FoundPeak& main = peak(q);
+        // The main peak may hold other lines too, so it may be bigger, not smaller.
+        const double predicted = main.area * series.ratio;
+        if (second.area > (1.0 + series.ratioTolerance) * predicted + 3.0 * second.areaError)
+            return std::nullopt;
+        const double d1 = (main.position - series.mainEnergy) / matchSigma(main);
+        ElementCandidate c{Z, &series, std::exp(-0.5 * (d1 * d1 + d2 * d2)), p};
         if (c.score < MinScore)
             return std::nullopt;
         return c;
@@ -327,6 +369,25 @@ private:
                     best = c;
             }
         }
+        // The peak may be the second line of an element whose strongest line
+        // another element's line covers.
+        if (!best) {
+            for (int Z = FirstKZ; Z <= LastElementZ; ++Z) {
+                if (!occursInSamples(Z))
+                    continue;
+                for (const Series& s : series(Z)) {
+                    const std::optional<ElementCandidate> c = bySecondLine(p, Z, s);
+                    if (c && (!best || c->score > best->score))
+                        best = c;
+                }
+            }
+            if (best) {
+                const int main = peakAt(best->series->mainEnergy);
+                best->secondPeak = p;
+                accept(main, *best);
+                return;
+            }
+        }
         // A sum or escape peak of lines already explained comes before a new
         // element, unless a second line of that element backs it.
         const bool strongElement = best && best->secondPeak >= 0 && best->score >= 0.3;
@@ -337,7 +398,7 @@ private:
             if (other) {
                 PeakExplanation& e = explanation(p);
                 e.kind = other->kind == CandidateLine::Kind::Sum ? PeakExplanation::Kind::Sum
-                                                                  : PeakExplanation::Kind::Escape;
+                                                                 : PeakExplanation::Kind::Escape;
                 e.line = *other;
                 return;
             }
@@ -380,10 +441,9 @@ private:
         support(p, c.series->main, c.series->mainEnergy);
         if (c.secondPeak >= 0)
             support(c.secondPeak, c.series->second, c.series->secondEnergy);
-        std::stable_sort(it->lines.begin(), it->lines.end(),
-                         [](const SupportingLine& a, const SupportingLine& b) {
-                             return a.area > b.area;
-                         });
+        std::stable_sort(
+            it->lines.begin(), it->lines.end(),
+            [](const SupportingLine& a, const SupportingLine& b) { return a.area > b.area; });
     }
 
     const PeakSearchResult& found_;

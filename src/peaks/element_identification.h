@@ -47,7 +47,7 @@ struct PeakExplanation {
 };
 
 struct Identification {
-    std::vector<IdentifiedElement> elements; // best score first
+    std::vector<IdentifiedElement> elements;   // best score first
     std::vector<PeakExplanation> explanations; // one per found peak, same order
     std::vector<int> unexplained;              // indices of the found peaks nothing explains
 };

@@ -19,6 +19,10 @@ constexpr double FwhmPerSigma = 2.3548200450309493;
 constexpr double StandardFano = 0.113;
 // The least-squares engine fits at most this many lines at once.
 constexpr std::size_t MaxClusterPeaks = 12;
+// Lines whose widths are measured stand out this many standard deviations.
+constexpr double StrongLine = 20.0;
+// Clipping steps of the continuum estimate.
+constexpr int SnipSteps = 24;
 // Lines added where a fit leaves a significant excess, per group of peaks.
 constexpr int MaxAddedPeaks = 3;
 
@@ -58,23 +62,32 @@ std::vector<Candidate> filterCandidates(const std::vector<double>& y,
     const int n = static_cast<int>(y.size());
     std::vector<double> z(y.size(), 0.0);
     std::vector<double> kernel;
+    double kernelWidth = 0.0;
+    int h = 0;
     for (int i = 0; i < n; ++i) {
         const double s = std::max(0.5, 0.7 * widths.sigma(i));
-        const int h = std::max(2, static_cast<int>(std::ceil(3.0 * s)));
+        // The width changes slowly along the spectrum; a kernel serves until
+        // it is a percent off.
+        if (std::fabs(s - kernelWidth) > 0.01 * s) {
+            kernelWidth = s;
+            h = std::max(2, static_cast<int>(std::ceil(3.0 * s)));
+            kernel.assign(static_cast<std::size_t>(2 * h + 1), 0.0);
+            double mean = 0.0;
+            for (int k = -h; k <= h; ++k) {
+                const double u = k * k / (s * s);
+                kernel[static_cast<std::size_t>(k + h)] = (1.0 - u) * std::exp(-0.5 * u);
+                mean += kernel[static_cast<std::size_t>(k + h)];
+            }
+            mean /= 2 * h + 1;
+            for (double& c : kernel)
+                c -= mean;
+        }
         if (i - h < 0 || i + h >= n)
             continue;
-        kernel.assign(static_cast<std::size_t>(2 * h + 1), 0.0);
-        double mean = 0.0;
-        for (int k = -h; k <= h; ++k) {
-            const double u = k * k / (s * s);
-            kernel[static_cast<std::size_t>(k + h)] = (1.0 - u) * std::exp(-0.5 * u);
-            mean += kernel[static_cast<std::size_t>(k + h)];
-        }
-        mean /= 2 * h + 1;
         double f = 0.0;
         double v = 0.0;
         for (int k = -h; k <= h; ++k) {
-            const double c = kernel[static_cast<std::size_t>(k + h)] - mean;
+            const double c = kernel[static_cast<std::size_t>(k + h)];
             const double yk = y[static_cast<std::size_t>(i + k)];
             f += c * yk;
             v += c * c * std::max(yk, 1.0);
@@ -121,10 +134,34 @@ public:
                 dropWeakest(start);
                 continue;
             }
-            // The weakest line below the significance goes, and the rest is fitted again.
+            // Further fits start where this one ended, so that a line whose
+            // start was taken by its neighbour keeps its place.
+            for (std::size_t i = 0; i < s.peaks.size(); ++i)
+                start[i] = {s.peaks[i].index,
+                            s.peaks[i].area / (widths_.sigma(s.peaks[i].index) * 2.5066)};
+            // Two lines closer than half their width are one line the fit has
+            // split: the smaller goes.
+            int split = -1;
+            for (std::size_t i = 0; i + 1 < s.peaks.size() && split < 0; ++i)
+                for (std::size_t j = i + 1; j < s.peaks.size() && split < 0; ++j)
+                    if (std::fabs(s.peaks[i].index - s.peaks[j].index) <
+                        0.5 * widths_.fwhm(s.peaks[i].index))
+                        split = static_cast<int>(s.peaks[i].area < s.peaks[j].area ? i : j);
+            if (split >= 0) {
+                start.erase(start.begin() + split);
+                continue;
+            }
+            // The weakest line below the significance goes, and the rest is
+            // fitted again. A line must also stand out of the misfit (the
+            // uncertainty scaled by χ²/dof) by up to 3σ: the residue of a
+            // strong line's shape is no line.
+            const auto weak = [&](const FoundPeak& p) {
+                return p.significance < significance_ ||
+                       p.area < std::min(significance_, 3.0) * p.areaError;
+            };
             int weakest = -1;
             for (std::size_t i = 0; i < s.peaks.size(); ++i)
-                if (s.peaks[i].significance < significance_ &&
+                if (weak(s.peaks[i]) &&
                     (weakest < 0 || s.peaks[i].significance <
                                         s.peaks[static_cast<std::size_t>(weakest)].significance))
                     weakest = static_cast<int>(i);
@@ -133,7 +170,7 @@ public:
                 continue;
             }
             if (added < MaxAddedPeaks && start.size() < MaxClusterPeaks) {
-                if (const std::optional<Candidate> more = excess(s)) {
+                if (const std::optional<Candidate> more = excess(s, start)) {
                     start.push_back(*more);
                     ++added;
                     continue;
@@ -145,12 +182,13 @@ public:
         return kept;
     }
 
-    // One line with its width free, for measuring the widths; nullopt when the
-    // fit fails. Returns (sigma, its error) in channels.
-    std::optional<std::pair<double, double>> freeWidth(double index) const
+    // Lines close together with one width, free, for measuring the widths;
+    // nullopt when the fit fails. Returns (sigma, its error) in channels.
+    std::optional<std::pair<double, double>> freeWidth(std::vector<Candidate> start) const
     {
-        std::vector<Candidate> start{{index, y_[static_cast<std::size_t>(std::lround(index))]}};
-        setRegion(start, static_cast<int>(y_.size()));
+        std::sort(start.begin(), start.end(),
+                  [](const Candidate& a, const Candidate& b) { return a.index < b.index; });
+        setRegion(start, static_cast<int>(y_.size()), true);
         LeastSquaresProblem p = problem(start);
         p.freeWidths = true;
         p.freeFano = false;
@@ -169,7 +207,7 @@ private:
         double scale = 1.0;        // errors are scaled by √max(1, χ²/dof)
     };
 
-    void setRegion(const std::vector<Candidate>& start, int n) const
+    void setRegion(const std::vector<Candidate>& start, int n, bool raw = false) const
     {
         const double lo = start.front().index - 3.5 * widths_.sigma(start.front().index);
         const double hi = start.back().index + 3.5 * widths_.sigma(start.back().index);
@@ -184,6 +222,9 @@ private:
         // The continuum is taken out and its mean put back, so the weights of
         // the counts stay near their Poisson variances while the flat baseline
         // of the fit takes up what the continuum estimate missed.
+        // Raw counts on a flat baseline for measuring widths: under a very
+        // strong line the continuum estimate rises a little and would cut
+        // the line's foot.
         level_ = 0.0;
         for (int j = first_; j <= last_; ++j)
             level_ += background_[static_cast<std::size_t>(j)];
@@ -191,7 +232,9 @@ private:
         shifted_.resize(static_cast<std::size_t>(last_ - first_ + 1));
         for (int j = first_; j <= last_; ++j)
             shifted_[static_cast<std::size_t>(j - first_)] =
-                y_[static_cast<std::size_t>(j)] - background_[static_cast<std::size_t>(j)] + level_;
+                raw ? y_[static_cast<std::size_t>(j)]
+                    : y_[static_cast<std::size_t>(j)] - background_[static_cast<std::size_t>(j)] +
+                          level_;
     }
 
     // The widths a + b·i as the engine's model: noise² = a, Fano·ε = b.
@@ -237,7 +280,10 @@ private:
             f.fwhm = FwhmPerSigma * sigma;
             f.area = r.peaks[i].amplitude * toArea;
             f.areaError = r.amplitudeErrors[i] * s.scale * toArea;
-            f.significance = f.areaError > 0 ? f.area / f.areaError : 0.0;
+            // Against the Poisson noise alone: a misfit of a neighbour (or of a
+            // line not yet in the fit) must not make a line insignificant.
+            const double poissonError = r.amplitudeErrors[i] / chi * toArea;
+            f.significance = poissonError > 0 ? f.area / poissonError : 0.0;
             const int n = static_cast<int>(y_.size());
             f.first = std::clamp(static_cast<int>(std::floor(index - f.fwhm)), 0, n - 1);
             f.last = std::clamp(static_cast<int>(std::ceil(index + f.fwhm)), 0, n - 1);
@@ -258,19 +304,28 @@ private:
 
     // The place where the counts stand most significantly above the fit, if
     // that is more than the significance: a line the fit is missing.
-    std::optional<Candidate> excess(const Solved& s) const
+    std::optional<Candidate> excess(const Solved& s, const std::vector<Candidate>& start) const
     {
         double best = significance_;
         std::optional<Candidate> found;
         const int len = last_ - first_ + 1;
-        for (int i = 0; i < len; ++i) {
-            const double sigma = widths_.sigma(i + first_);
-            const int h = std::max(1, static_cast<int>(std::ceil(2.0 * sigma)));
+        // Near the ends of the region the excess is the tail of a line outside,
+        // which a group of its own fits.
+        const double lo = start.front().index - 2.0 * widths_.sigma(start.front().index) - first_;
+        const double hi = start.back().index + 2.0 * widths_.sigma(start.back().index) - first_;
+        // One width for the whole region: it is a few line widths long.
+        const double sigma = widths_.sigma(0.5 * (first_ + last_));
+        const int h = std::max(1, static_cast<int>(std::ceil(2.0 * sigma)));
+        std::vector<double> gauss(static_cast<std::size_t>(h + 1));
+        for (int k = 0; k <= h; ++k)
+            gauss[static_cast<std::size_t>(k)] = std::exp(-0.5 * k * k / (sigma * sigma));
+        for (int i = std::max(0, static_cast<int>(std::ceil(lo)));
+             i < std::min(len, static_cast<int>(std::floor(hi)) + 1); ++i) {
             double f = 0.0;
             double v = 0.0;
             double norm = 0.0;
             for (int k = std::max(0, i - h); k <= std::min(len - 1, i + h); ++k) {
-                const double g = std::exp(-0.5 * (k - i) * (k - i) / (sigma * sigma));
+                const double g = gauss[static_cast<std::size_t>(std::abs(k - i))];
                 const double m = std::max(s.model[static_cast<std::size_t>(k)], 1.0);
                 f += g * (shifted_[static_cast<std::size_t>(k)] - m);
                 v += g * g * m;
@@ -335,8 +390,40 @@ std::vector<FoundPeak> search(const std::vector<double>& y, const std::vector<do
     for (std::size_t i = 0; i < y.size(); ++i)
         net[i] = y[i] - background[i];
     // The filter finds more than will stand; the fit decides.
-    const double threshold = std::max(1.5, 0.6 * significance);
-    const std::vector<Candidate> candidates = filterCandidates(y, net, widths, threshold);
+    // The filters' own measures are below the area's significance, the more
+    // so for strong lines, so they only sort out the plain noise.
+    const double threshold = std::clamp(0.6 * significance, 1.5, 3.0);
+    std::vector<Candidate> candidates = filterCandidates(y, net, widths, threshold);
+    // A candidate whose counts over the continuum are not near the
+    // significance asked for is not worth a fit. The continuum estimate runs a
+    // little low in noise, so the net counts beside the candidate, on the
+    // side where they are fewer, are its zero.
+    const int n = static_cast<int>(y.size());
+    const auto netMean = [&](int from, int to) {
+        from = std::clamp(from, 0, n - 1);
+        to = std::clamp(to, 0, n - 1);
+        double sum = 0.0;
+        for (int k = from; k <= to; ++k)
+            sum += net[static_cast<std::size_t>(k)];
+        return to >= from ? sum / (to - from + 1) : 0.0;
+    };
+    std::erase_if(candidates, [&](const Candidate& c) {
+        const auto i = static_cast<int>(c.index);
+        const double sigma = widths.sigma(i);
+        const int h = std::max(1, static_cast<int>(std::ceil(2.0 * sigma)));
+        const int near = static_cast<int>(std::ceil(3.0 * sigma));
+        const int far = static_cast<int>(std::ceil(6.0 * sigma));
+        const double zero =
+            std::max(0.0, std::min(netMean(i - far, i - near), netMean(i + near, i + far)));
+        double f = 0.0;
+        double v = 0.0;
+        for (int k = std::max(0, i - h); k <= std::min(n - 1, i + h); ++k) {
+            const double g = std::exp(-0.5 * (k - i) * (k - i) / (sigma * sigma));
+            f += g * (net[static_cast<std::size_t>(k)] - zero);
+            v += g * g * std::max(y[static_cast<std::size_t>(k)], 1.0);
+        }
+        return f < std::min(0.85 * significance, 5.0) * std::sqrt(v);
+    });
     const ClusterFitter fitter(y, background, widths, significance);
     std::vector<FoundPeak> peaks;
     for (const std::vector<Candidate>& group : groups(candidates, widths)) {
@@ -348,9 +435,59 @@ std::vector<FoundPeak> search(const std::vector<double>& y, const std::vector<do
     return peaks;
 }
 
-// A first width from the half heights of the highest maxima, before any
-// continuum is known.
-PeakWidths roughWidths(const std::vector<double>& y)
+struct WidthPoint {
+    double index;
+    double variance;
+    bool alone; // a line with no other near it
+};
+
+// The variance a + b·i through widths measured at single lines. Two lines the
+// search took for one seem wide, so medians, not means, decide. The growth b
+// is the median of the slopes between pairs of lines (Theil and Sen); a
+// calibrated spectrum needs more lines for it than the standard Fano factor
+// it replaces.
+PeakWidths widthLine(std::vector<WidthPoint> points, std::size_t size, const SpectrumScale& scale)
+{
+    if (std::any_of(points.begin(), points.end(), [](const WidthPoint& p) { return p.alone; }))
+        std::erase_if(points, [](const WidthPoint& p) { return !p.alone; });
+    const auto median = [](std::vector<double> v) {
+        std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+        return v[v.size() / 2];
+    };
+    double lo = points.front().index;
+    double hi = lo;
+    for (const WidthPoint& p : points) {
+        lo = std::min(lo, p.index);
+        hi = std::max(hi, p.index);
+    }
+    const std::size_t enough = scale.calibrated ? 5 : 3;
+    double b = scale.calibrated ? StandardFano * PairEnergyKeV / scale.slope : 0.0;
+    if (points.size() >= enough && hi - lo > 0.15 * static_cast<double>(size)) {
+        std::vector<double> slopes;
+        for (std::size_t i = 0; i < points.size(); ++i)
+            for (std::size_t j = i + 1; j < points.size(); ++j)
+                if (std::fabs(points[j].index - points[i].index) > 0.05 * (hi - lo))
+                    slopes.push_back((points[j].variance - points[i].variance) /
+                                     (points[j].index - points[i].index));
+        if (!slopes.empty())
+            b = std::max(0.0, median(slopes));
+    }
+    std::vector<double> as;
+    for (const WidthPoint& p : points)
+        as.push_back(p.variance - b * p.index);
+    const double a = median(as);
+    if (a <= 0.0) { // lines narrower than the standard statistics allow
+        std::vector<double> vs;
+        for (const WidthPoint& p : points)
+            vs.push_back(p.variance);
+        return {std::max(median(vs), 0.25), 0.0};
+    }
+    return {a, b};
+}
+
+// A first width from the half heights of the most prominent maxima, before
+// any continuum is known: half way between the top and the counts around it.
+PeakWidths roughWidths(const std::vector<double>& y, const SpectrumScale& scale)
 {
     const int n = static_cast<int>(y.size());
     std::vector<double> smooth(y.size(), 0.0);
@@ -359,92 +496,115 @@ PeakWidths roughWidths(const std::vector<double>& y)
             (y[static_cast<std::size_t>(i - 1)] + 2.0 * y[static_cast<std::size_t>(i)] +
              y[static_cast<std::size_t>(i + 1)]) /
             4.0;
-    std::vector<int> maxima;
+    const int around = std::max(10, n / 50);
+    struct Maximum {
+        int index;
+        double floor;
+        double prominence;
+    };
+    std::vector<Maximum> maxima;
     for (int i = 2; i + 2 < n; ++i) {
         const double v = smooth[static_cast<std::size_t>(i)];
-        if (v >= 20.0 && v > smooth[static_cast<std::size_t>(i - 1)] &&
-            v >= smooth[static_cast<std::size_t>(i + 1)])
-            maxima.push_back(i);
+        if (!(v > smooth[static_cast<std::size_t>(i - 1)] &&
+              v >= smooth[static_cast<std::size_t>(i + 1)]))
+            continue;
+        // The higher of the two sides' lowest counts: a slope of the
+        // continuum has no prominence on its upper side.
+        double left = v;
+        for (int k = std::max(1, i - around); k < i; ++k)
+            left = std::min(left, smooth[static_cast<std::size_t>(k)]);
+        double right = v;
+        for (int k = i + 1; k <= std::min(n - 2, i + around); ++k)
+            right = std::min(right, smooth[static_cast<std::size_t>(k)]);
+        const double floor = std::max(left, right);
+        const double prominence = v - floor;
+        if (prominence >= std::max(20.0, 5.0 * std::sqrt(floor)))
+            maxima.push_back({i, floor, prominence});
     }
-    std::sort(maxima.begin(), maxima.end(), [&](int a, int b) {
-        return smooth[static_cast<std::size_t>(a)] > smooth[static_cast<std::size_t>(b)];
-    });
-    std::vector<double> sigmas;
-    for (std::size_t k = 0; k < maxima.size() && sigmas.size() < 5; ++k) {
-        const int c = maxima[k];
-        const double half = smooth[static_cast<std::size_t>(c)] / 2.0;
-        int l = c;
+    std::sort(maxima.begin(), maxima.end(),
+              [](const Maximum& a, const Maximum& b) { return a.prominence > b.prominence; });
+    std::vector<WidthPoint> points;
+    for (const Maximum& m : maxima) {
+        if (points.size() >= 8)
+            break;
+        // Noise on the top of a line makes more maxima of the same line.
+        if (std::any_of(points.begin(), points.end(), [&](const WidthPoint& p) {
+                return std::fabs(p.index - m.index) < around / 2;
+            }))
+            continue;
+        const double half = m.floor + m.prominence / 2.0;
+        int l = m.index;
         while (l > 0 && smooth[static_cast<std::size_t>(l)] > half)
             --l;
-        int r = c;
+        int r = m.index;
         while (r + 1 < n && smooth[static_cast<std::size_t>(r)] > half)
             ++r;
+        // Where the counts cross the half height, between channels.
+        const auto crossing = [&](int inside, int outside) {
+            const double a = smooth[static_cast<std::size_t>(inside)];
+            const double b = smooth[static_cast<std::size_t>(outside)];
+            return a > b ? inside + (outside - inside) * (a - half) / (a - b) : double(outside);
+        };
+        const double left = m.index - (l < m.index ? crossing(l + 1, l) : double(l));
+        const double right = (r > m.index ? crossing(r - 1, r) : double(r)) - m.index;
         // The narrower side is the one less spoilt by a neighbour.
-        sigmas.push_back(std::max(0.5, 2.0 * std::min(c - l, r - c) / FwhmPerSigma));
+        const double sigma = std::max(0.5, 2.0 * std::min(left, right) / FwhmPerSigma);
+        points.push_back({double(m.index), sigma * sigma, true});
     }
-    if (sigmas.empty())
+    if (points.empty())
         return {1.0, 0.0};
-    std::nth_element(sigmas.begin(), sigmas.begin() + sigmas.size() / 2, sigmas.end());
-    const double s = sigmas[sigmas.size() / 2];
-    return {s * s, 0.0};
+    return widthLine(points, y.size(), scale);
 }
 
-// Widths measured on the strong isolated lines: the variance a + b·i by
-// weighted least squares; with too few lines or too short a lever, the
-// standard Fano factor gives b (calibrated) or the width is taken as constant.
+// Widths measured on the strong lines: each group of lines close together is
+// fitted with one free width.
 PeakWidths measuredWidths(const std::vector<double>& y, const std::vector<double>& background,
                           const std::vector<FoundPeak>& peaks, const PeakWidths& rough,
                           const SpectrumScale& scale)
 {
     const ClusterFitter fitter(y, background, rough, 0.0);
-    struct Point {
-        double index, variance, weight;
-    };
-    std::vector<Point> points;
-    for (std::size_t k = 0; k < peaks.size(); ++k) {
-        const FoundPeak& p = peaks[k];
-        if (p.significance < 20.0)
+    std::vector<WidthPoint> points;
+    // The strong lines; where the rough widths spoil every fit, the biggest.
+    std::vector<Candidate> strong;
+    for (const FoundPeak& p : peaks)
+        if (p.significance >= StrongLine)
+            strong.push_back({p.index, p.area / (rough.sigma(p.index) * 2.5066)});
+    if (strong.empty()) {
+        std::vector<FoundPeak> biggest = peaks;
+        std::sort(biggest.begin(), biggest.end(),
+                  [](const FoundPeak& a, const FoundPeak& b) { return a.area > b.area; });
+        for (std::size_t k = 0; k < biggest.size() && k < 3; ++k)
+            if (biggest[k].significance >= 5.0)
+                strong.push_back(
+                    {biggest[k].index, biggest[k].area / (rough.sigma(biggest[k].index) * 2.5066)});
+        std::sort(strong.begin(), strong.end(),
+                  [](const Candidate& a, const Candidate& b) { return a.index < b.index; });
+    }
+    for (const std::vector<Candidate>& group : groups(strong, rough)) {
+        const double span = group.back().index - group.front().index;
+        if (group.size() > 4 || span > 20.0 * rough.sigma(group.front().index))
             continue;
-        const double reach = 8.0 * rough.sigma(p.index);
-        const bool alone = (k == 0 || p.index - peaks[k - 1].index > reach) &&
-                           (k + 1 == peaks.size() || peaks[k + 1].index - p.index > reach);
-        if (!alone)
+        // Every found line that reaches into the region takes part.
+        std::vector<Candidate> all;
+        const double lo = group.front().index - 7.0 * rough.sigma(group.front().index);
+        const double hi = group.back().index + 7.0 * rough.sigma(group.back().index);
+        for (const FoundPeak& p : peaks)
+            if (p.index > lo && p.index < hi)
+                all.push_back({p.index, p.area / (rough.sigma(p.index) * 2.5066)});
+        if (all.size() > 5)
             continue;
-        const auto w = fitter.freeWidth(p.index);
+        const auto w = fitter.freeWidth(all);
         if (!w || !(w->first > 0.3) || !(w->second > 0))
             continue;
-        const double varianceError = 2.0 * w->first * w->second;
-        points.push_back({p.index, w->first * w->first, 1.0 / (varianceError * varianceError)});
+        double centre = 0.0;
+        for (const Candidate& c : group)
+            centre += c.index;
+        centre /= static_cast<double>(group.size());
+        points.push_back({centre, w->first * w->first, all.size() == 1});
     }
     if (points.empty())
         return rough;
-    double sw = 0, sx = 0, sy = 0, sxx = 0, sxy = 0;
-    double lo = points.front().index, hi = lo;
-    for (const Point& p : points) {
-        sw += p.weight;
-        sx += p.weight * p.index;
-        sy += p.weight * p.variance;
-        sxx += p.weight * p.index * p.index;
-        sxy += p.weight * p.index * p.variance;
-        lo = std::min(lo, p.index);
-        hi = std::max(hi, p.index);
-    }
-    const double n = static_cast<double>(y.size());
-    const double det = sw * sxx - sx * sx;
-    if (points.size() >= 3 && hi - lo > 0.15 * n && det > 0) {
-        const double b = (sw * sxy - sx * sy) / det;
-        const double a = (sy - b * sx) / sw;
-        if (b >= 0 && a > 0)
-            return {a, b};
-    }
-    const double b = scale.calibrated ? StandardFano * PairEnergyKeV / scale.slope : 0.0;
-    double a = 0.0;
-    for (const Point& p : points)
-        a += p.weight * (p.variance - b * p.index);
-    a /= sw;
-    if (a <= 0.0) // the lines are narrower than the standard statistics allow
-        return {std::max(sy / sw, 0.25), 0.0};
-    return {a, b};
+    return widthLine(points, y.size(), scale);
 }
 
 } // namespace
@@ -491,26 +651,36 @@ std::vector<double> SnipBackground(std::span<const double> counts, const PeakWid
     const int n = static_cast<int>(y.size());
     if (n < 3)
         return y;
-    // Counts smoothed over about half a line width first: clipping takes the
+    // Counts smoothed over about a line width first: clipping takes the
     // minimum of noisy values and would otherwise sink below the continuum.
+    std::vector<double> prefix(y.size() + 1, 0.0);
+    for (std::size_t i = 0; i < y.size(); ++i)
+        prefix[i + 1] = prefix[i] + y[i];
     std::vector<double> v(y.size());
     std::vector<int> window(y.size());
     int widest = 1;
     for (int i = 0; i < n; ++i) {
-        const int h = std::clamp(static_cast<int>(std::lround(0.5 * widths.sigma(i))), 0, 8);
-        double sum = 0.0;
-        int count = 0;
-        for (int k = std::max(0, i - h); k <= std::min(n - 1, i + h); ++k, ++count)
-            sum += y[static_cast<std::size_t>(k)];
-        v[static_cast<std::size_t>(i)] = lls(sum / count);
-        window[static_cast<std::size_t>(i)] = std::clamp(
-            static_cast<int>(std::lround(windowFwhm * widths.fwhm(i))), 1, (n - 1) / 2);
+        const int h = std::clamp(static_cast<int>(std::lround(widths.sigma(i))), 0, n / 4);
+        const int from = std::max(0, i - h);
+        const int to = std::min(n - 1, i + h);
+        v[static_cast<std::size_t>(i)] = lls(
+            (prefix[static_cast<std::size_t>(to + 1)] - prefix[static_cast<std::size_t>(from)]) /
+            (to - from + 1));
+        window[static_cast<std::size_t>(i)] =
+            std::clamp(static_cast<int>(std::lround(windowFwhm * widths.fwhm(i))), 1, (n - 1) / 2);
         widest = std::max(widest, window[static_cast<std::size_t>(i)]);
     }
+    // The same number of clipping steps whatever the channel count, each
+    // index reaching its own window at the last: one clip per channel of the
+    // window would cut into the continuum's curve the more, the finer the
+    // channels.
+    const int steps = std::min(widest, SnipSteps);
     std::vector<double> next = v;
-    for (int p = 1; p <= widest; ++p) {
-        for (int i = p; i + p < n; ++i) {
-            if (p > window[static_cast<std::size_t>(i)])
+    for (int k = 1; k <= steps; ++k) {
+        for (int i = 1; i + 1 < n; ++i) {
+            const int p = static_cast<int>(
+                std::lround(double(k) * window[static_cast<std::size_t>(i)] / steps));
+            if (p < 1 || i - p < 0 || i + p >= n)
                 continue;
             const double mean =
                 0.5 * (v[static_cast<std::size_t>(i - p)] + v[static_cast<std::size_t>(i + p)]);
@@ -537,11 +707,13 @@ PeakSearchResult FindPeaks(std::span<const double> counts, const PeakSearchOptio
         if (y.size() >= 8)
             r.peaks = search(y, r.background, r.widths, significance);
     } else {
-        r.widths = roughWidths(y);
+        r.widths = roughWidths(y, r.scale);
         r.background = SnipBackground(y, r.widths);
         if (y.size() >= 8) {
-            r.peaks = search(y, r.background, r.widths, significance);
-            const PeakWidths measured = measuredWidths(y, r.background, r.peaks, r.widths, r.scale);
+            // Widths are measured on strong lines only, so only they are looked for first.
+            const std::vector<FoundPeak> strong =
+                search(y, r.background, r.widths, std::max(significance, StrongLine / 2.0));
+            const PeakWidths measured = measuredWidths(y, r.background, strong, r.widths, r.scale);
             r.widths = measured;
             r.background = SnipBackground(y, r.widths);
             r.peaks = search(y, r.background, r.widths, significance);

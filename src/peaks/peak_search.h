@@ -41,7 +41,7 @@ struct SpectrumScale {
 // iterative peak clipping) on the log-log-square-root scale, with a clipping
 // window of `windowFwhm` line widths at every index. Same length as `counts`.
 std::vector<double> SnipBackground(std::span<const double> counts, const PeakWidths& widths,
-                                   double windowFwhm = 1.5);
+                                   double windowFwhm = 2.0);
 
 struct PeakSearchOptions {
     // A peak is kept when its net area is at least this many standard
@@ -58,10 +58,10 @@ struct PeakSearchOptions {
 struct CandidateLine {
     enum class Kind { Element, Sum, Escape };
     Kind kind = Kind::Element;
-    int Z = 0;       // the element; for a sum, the element of the first line
-    int otherZ = 0;  // a sum's second element
-    QString element; // "Cu"; a sum of two elements "Cu+Zn"
-    QString line;    // "Kα", "Kβ", "Lα", "Lβ"; "Kα+Kα"; "Kα escape"
+    int Z = 0;           // the element; for a sum, the element of the first line
+    int otherZ = 0;      // a sum's second element
+    QString element;     // "Cu"; a sum of two elements "Cu+Zn"
+    QString line;        // "Kα", "Kβ", "Lα", "Lβ"; "Kα+Kα"; "Kα escape"
     double energy = 0.0; // keV, where the peak appears
 
     QString label() const; // "Cu Kα", "Cu Kα + Zn Kα", "Cu Kα escape"
@@ -76,7 +76,9 @@ struct FoundPeak {
     double area = 0.0;
     double areaError = 0.0;
     double background = 0.0; // continuum counts within one FWHM either side
-    double significance = 0.0; // area / areaError
+    // Net area over its uncertainty from the Poisson noise alone; areaError
+    // is larger where the fit's χ²/dof exceeds 1.
+    double significance = 0.0;
     // Where the peak lies in point indices, for marking it on the chart.
     double index = 0.0;
     int first = 0; // the region ± one FWHM, clamped to the spectrum
@@ -87,9 +89,9 @@ struct FoundPeak {
 };
 
 struct PeakSearchResult {
-    std::vector<FoundPeak> peaks; // rising position
+    std::vector<FoundPeak> peaks;   // rising position
     std::vector<double> background; // per point index
-    PeakWidths widths;             // used for the search, measured or from the detector
+    PeakWidths widths;              // used for the search, measured or from the detector
     SpectrumScale scale;
 };
 

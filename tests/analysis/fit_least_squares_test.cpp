@@ -254,3 +254,43 @@ TEST_F(LeastSquaresEngine, AllZeroCurveWithoutPeaksFitsItsBaseline)
 
 } // namespace
 } // namespace quarvel
+
+namespace quarvel {
+namespace {
+
+// Lines of known widths: only amplitudes, positions and the baseline move.
+TEST(LeastSquaresWidths, HeldWidthsStayAsGivenAndTheRestFits)
+{
+    const std::vector<double> y = expectedCounts({{{1000, 5.899}, {135, 6.490}}});
+    LeastSquaresProblem p;
+    p.y = y;
+    p.first = 540;
+    p.last = 700;
+    p.peaks = {{900, 591.0}, {150, 648.0}};
+    p.model.Offset = 0.0;
+    p.model.Slope = KeVPerIndex;
+    p.model.B = 0.0;
+    // The true widths, and ones 20 % too narrow.
+    for (const double scale : {1.0, 0.8}) {
+        p.model.Sigma = scale * 0.06 / KeVPerIndex;
+        p.model.Fano = scale * scale * 0.115;
+        p.freeWidths = false;
+        const LeastSquaresResult r = FitLeastSquares(p);
+        ASSERT_EQ(r.status, LeastSquaresResult::Status::Converged) << scale;
+        EXPECT_FALSE(r.sigmaFree);
+        EXPECT_FALSE(r.fanoFree);
+        EXPECT_EQ(r.freeParameters, 5);
+        EXPECT_DOUBLE_EQ(r.model.Sigma, p.model.Sigma);
+        EXPECT_DOUBLE_EQ(r.model.Fano, p.model.Fano);
+        EXPECT_NEAR(r.peaks[0].position * KeVPerIndex, 5.899, 1e-3);
+        if (scale == 1.0) {
+            EXPECT_NEAR(r.peaks[0].amplitude, 1000.0, 1e-3);
+            EXPECT_NEAR(r.model.B, 5.0, 1e-4);
+        } else {
+            EXPECT_GT(r.chi2PerDof, 1.0); // too narrow lines cannot fit
+        }
+    }
+}
+
+} // namespace
+} // namespace quarvel
