@@ -75,6 +75,32 @@ QString FitComment(const QString& sourceTitle, const QString& fitTitle, const Fi
     return text;
 }
 
+std::vector<FitResultItem> FitResultItems(const FitOutcome& o, const QLocale& locale)
+{
+    using Kind = FitResultItem::Kind;
+    std::vector<FitResultItem> items;
+    const auto add = [&](Kind kind, int peak, const QString& quantity, const FittedValue& v,
+                         Format f) {
+        items.push_back({kind, peak, quantity, v.value, v.error, number(v, f, locale)});
+    };
+    for (std::size_t i = 0; i < o.peaks.size(); ++i) {
+        const int k = static_cast<int>(i) + 1;
+        const QString n = QString::number(k);
+        const FittedPeak& p = o.peaks[i];
+        add(Kind::Amplitude, k, QStringLiteral("A") + n, p.amplitude, AmplitudeFormat);
+        add(Kind::Position, k, Mu + n, p.position, PositionFormat);
+        add(Kind::PeakWidth, k, SigmaLetter + n, FittedValue{p.sigma, std::nullopt}, WidthFormat);
+    }
+    add(Kind::Baseline, 0, QStringLiteral("B"), o.baseline, BaselineFormat);
+    add(Kind::Noise, 0, SigmaLetter + QStringLiteral("_el"), o.noise, WidthFormat);
+    if (o.peaks.size() != 1)
+        add(Kind::Fano, 0, QStringLiteral("Fano"), o.fano, FanoFormat);
+    if (o.method == FitAlgorithm::LeastSquares && o.chi2PerDof)
+        add(Kind::Chi2PerDof, 0, QStringLiteral("χ²/dof"), FittedValue{*o.chi2PerDof, std::nullopt},
+            WidthFormat);
+    return items;
+}
+
 QString GaussComment(int peakNumber, const FittedPeak& peak, const FittedValue& baseline,
                      const QLocale& locale)
 {

@@ -6,6 +6,9 @@
 #include <QLocale>
 #include <QString>
 
+#include <optional>
+#include <vector>
+
 namespace quarvel {
 
 struct FitOutcome;
@@ -17,6 +20,20 @@ struct FittedValue;
 // digits and the value to the same last digit.
 QString FitComment(const QString& sourceTitle, const QString& fitTitle, const FitOutcome& outcome,
                    const QLocale& locale = QLocale());
+// The values of a fit one by one, each written as the comment writes it: the
+// Results panel lists them, so that it and the comment never disagree.
+struct FitResultItem {
+    enum class Kind { Amplitude, Position, PeakWidth, Baseline, Noise, Fano, Chi2PerDof };
+    Kind kind;
+    int peak = 0; // 1-based for the values of a peak, else 0
+    QString quantity; // "A1", "μ1", "σ1", "B", "σ_el", "Fano", "χ²/dof"
+    double value = 0.0;
+    std::optional<double> error;
+    QString shown; // as in the comment, "value±error" when there is an error
+};
+std::vector<FitResultItem> FitResultItems(const FitOutcome& outcome,
+                                          const QLocale& locale = QLocale());
+
 QString GaussComment(int peakNumber, const FittedPeak& peak, const FittedValue& baseline,
                      const QLocale& locale = QLocale());
 

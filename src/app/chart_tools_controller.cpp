@@ -4,6 +4,7 @@
 
 #include "analysis/calibration.h"
 #include "app/mca_main.h"
+#include "app/results_controller.h"
 #include "app/undo_controller.h"
 #include "display/chart_rules.h"
 #include "display/chart_view.h"
@@ -220,6 +221,11 @@ void ChartToolsController::handle(ChartToolClicks::Step step, QPoint pos, double
                                                                  : DistanceUnits::Channels;
         const auto& points = clicks_.distancePoints();
         form_.setStatusText(0, distanceText(points.at(0), points.at(1), units));
+        const QString curve = !form_.spectrumView ? QStringLiteral("Pulse")
+                              : hasActiveCurve()
+                                  ? form_.store().title(form_.store().activeCurve)
+                                  : QString();
+        form_.results().addDistance(curve, points.at(0), points.at(1), units);
         return;
     }
     }
@@ -258,6 +264,7 @@ void ChartToolsController::showIntegral()
     const double integral = intervalIntegral(curve.y, first, second);
     form_.setStatusText(
         0, integralText(curve.title, curve.x, first, second, integral, form_.calibration().calAsE));
+    form_.results().addIntegral(index, first, second, integral);
 
     // Bars from the reference level to each count, until the next repaint.
     ChartView& c = *form_.Chart1;

@@ -46,12 +46,14 @@ void TForm1::createMenus()
                    QKeySequence(Qt::CTRL | Qt::Key_P));
     mnExportPage = item(file, "mnExportPage", QStringLiteral("Export &Graph..."));
     mnExportSpectrum = item(file, "mnExportSpectrum", QStringLiteral("Export Spe&ctrum..."));
+    mnReport = item(file, "mnReport", QStringLiteral("&Report..."));
     file->addSeparator();
     mnExit = item(file, "mnExit", QStringLiteral("E&xit"), QKeySequence(Qt::CTRL | Qt::Key_Q));
 
     undo_->addEditMenu(bar);
 
     QMenu* view = bar->addMenu(QStringLiteral("&View"));
+    viewMenu_ = view;
     mnZoomFenster = item(view, "mnZoomFenster", QStringLiteral("Zoom &Window  Alt-Z"));
     mnZoomVorher = item(view, "mnZoomVorher", QStringLiteral("Zoom &Previous"));
     mnZoomAlles = item(view, "mnZoomAlles", QStringLiteral("Zoom &All      Alt-A"));
@@ -95,6 +97,8 @@ void TForm1::createMenus()
     mnIntegral = item(tools, "mnIntegral", QStringLiteral("&Integral"));
     mnBaseline = item(tools, "mnBaseline", QStringLiteral("&Baseline Correction"));
     mnDistance = item(tools, "mnDistance", QStringLiteral("&Distance"));
+    mnFindPeaks = item(tools, "mnFindPeaks", QStringLiteral("Find &Peaks"),
+                       QKeySequence(Qt::CTRL | Qt::Key_K));
     tools->addSeparator();
     mnMath = item(tools, "mnMath", QStringLiteral("Spectrum C&alculator"));
     mnAveraging = item(tools, "mnAveraging", QStringLiteral("A&veraging"));
@@ -113,6 +117,7 @@ void TForm1::createMenus()
         {mnPrint, &TForm1::mnPrintClick},
         {mnExportPage, &TForm1::mnExportPageClick},
         {mnExportSpectrum, &TForm1::mnExportSpectrumClick},
+        {mnReport, &TForm1::mnReportClick},
         {mnExit, &TForm1::mnExitClick},
         {mnZoomFenster, &TForm1::mnZoomFensterClick},
         {mnZoomVorher, &TForm1::mnZoomVorherClick},
@@ -134,6 +139,7 @@ void TForm1::createMenus()
         {mnIntegral, &TForm1::mnIntegralClick},
         {mnBaseline, &TForm1::mnBaselineClick},
         {mnDistance, &TForm1::mnDistanceClick},
+        {mnFindPeaks, &TForm1::mnFindPeaksClick},
         {mnMath, &TForm1::mnMathClick},
         {mnAveraging, &TForm1::mnAveragingClick},
         {mnDetResponse, &TForm1::mnDetResponseClick},

@@ -7,6 +7,7 @@
 #include "app/desktop_controller.h"
 #include "app/element_table_controller.h"
 #include "app/mca_main.h"
+#include "app/peaks_controller.h"
 #include "app/zoom_controller.h"
 
 #include "analysis/mca_E_cal.h"
@@ -75,6 +76,9 @@ void TForm1::openAxisDialog(bool bottom)
 void TForm1::Chart1MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers, QPoint pos)
 {
     if (elementTable_->Chart1MouseDown(button, pos))
+        return;
+    // With no tool waiting for clicks, a click on a found peak chooses it.
+    if (toolsIdle && !sbZoom->isChecked() && peaks_->Chart1MouseDown(button, pos))
         return;
     tools_->Chart1MouseDown(button, pos);
     zoom_->Chart1MouseDown(button, pos);

@@ -15,8 +15,11 @@
 #include "app/firmware_update_controller.h"
 #include "app/glyphs.h"
 #include "app/long_term_controller.h"
+#include "app/peaks_controller.h"
 #include "app/pulse_view_controller.h"
 #include "app/recovery_controller.h"
+#include "app/report_controller.h"
+#include "app/results_controller.h"
 #include "app/spectrum_export_controller.h"
 #include "app/undo_controller.h"
 #include "app/zoom_controller.h"
@@ -100,10 +103,16 @@ void TForm1::createDialogs()
             });
     createZoomAndCalibration();
     elementTable_ = std::make_unique<ElementTableController>(*this, prompts_, detectorModel);
+    results_ = new ResultsController(*this, prompts_);
+    viewMenu_->addAction(results_->viewAction());
+    peaks_ = new PeaksController(*this, results_->panel(), prompts_);
+    report_ = std::make_unique<ReportController>(*this, prompts_);
     tools_ = std::make_unique<ChartToolsController>(*this);
     tools_->runFit = [this](const std::vector<double>& positions, int first, int last) {
+        const int source = store_->activeCurve;
         FitEngine engine(*store_, *calibration_, *settings_, detectorModel, clock_, prompts_);
-        engine.GaussFit({positions, first, last});
+        const FitOutcome outcome = engine.GaussFit({positions, first, last});
+        results_->addFit(source, first, last, outcome);
         Chart1->repaintChart();
     };
     firmwareUpdate_ =
@@ -729,6 +738,16 @@ void TForm1::mnBaselineClick()
 void TForm1::mnDistanceClick()
 {
     tools_->menuClicked(ChartTool::Distance);
+}
+
+void TForm1::mnFindPeaksClick()
+{
+    peaks_->mnFindPeaksClick();
+}
+
+void TForm1::mnReportClick()
+{
+    report_->mnReportClick();
 }
 void TForm1::sbFitClick()
 {

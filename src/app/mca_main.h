@@ -43,8 +43,11 @@ class FirmwareUpdateController;
 class FtdiInterface;
 class LongTermSeriesController;
 class Prompts;
+class PeaksController;
 class PulseViewController;
 class RecoveryController;
+class ReportController;
+class ResultsController;
 class SettingsStore;
 class TFormAxis;
 class TFormE_Cal;
@@ -118,6 +121,7 @@ public:
     void mnPrintClick();
     void mnExportPageClick();
     void mnExportSpectrumClick();
+    void mnReportClick();
     void mnExitClick();
     void mnZoomFensterClick();
     void mnZoomVorherClick();
@@ -139,6 +143,7 @@ public:
     void mnIntegralClick();
     void mnBaselineClick();
     void mnDistanceClick();
+    void mnFindPeaksClick();
     void mnMathClick();
     void mnAveragingClick();
     void mnDetResponseClick();
@@ -190,6 +195,9 @@ public:
     PulseViewController& pulseView() { return *pulseView_; }
     LongTermSeriesController& longTerm() { return *longTerm_; }
     RecoveryController& recovery() { return *recovery_; }
+    ResultsController& results() { return *results_; }
+    PeaksController& peaks() { return *peaks_; }
+    ReportController& report() { return *report_; }
     DesktopController& desktop() { return *desktop_; }
     QString lastAxisDialogCaption;
     // The channel count New gives the table.
@@ -248,6 +256,7 @@ public:
     QAction* mnPrint = nullptr;
     QAction* mnExportPage = nullptr;
     QAction* mnExportSpectrum = nullptr;
+    QAction* mnReport = nullptr;
     QAction* mnExit = nullptr;
     QAction* mnZoomFenster = nullptr;
     QAction* mnZoomVorher = nullptr;
@@ -269,6 +278,7 @@ public:
     QAction* mnIntegral = nullptr;
     QAction* mnBaseline = nullptr;
     QAction* mnDistance = nullptr;
+    QAction* mnFindPeaks = nullptr;
     QAction* mnMath = nullptr;
     QAction* mnAveraging = nullptr;
     QAction* mnDetResponse = nullptr;
@@ -331,9 +341,13 @@ private:
     std::unique_ptr<PulseViewController> pulseView_;
     std::unique_ptr<LongTermSeriesController> longTerm_;
     std::unique_ptr<RecoveryController> recovery_;
+    ResultsController* results_ = nullptr; // a child of the window
+    PeaksController* peaks_ = nullptr;     // a child of the window
+    std::unique_ptr<ReportController> report_;
     std::unique_ptr<UndoController> undo_;
     DesktopController* desktop_ = nullptr; // a child of the window
     QWidget* client_ = nullptr;
+    QMenu* viewMenu_ = nullptr;
     QColor infoColor_ = Qt::yellow;
 };
 

@@ -13,12 +13,13 @@ Command elementsCommand();
 Command fitCommand();
 Command peaksCommand();
 Command identifyCommand();
+Command reportCommand();
 
 std::vector<Command> commands()
 {
     return {simulateCommand(), captureCommand(),  histogramCommand(), infoCommand(),
             convertCommand(),  elementsCommand(), fitCommand(),       peaksCommand(),
-            identifyCommand()};
+            identifyCommand(), reportCommand()};
 }
 
 } // namespace quarvel::cli

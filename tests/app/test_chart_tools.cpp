@@ -3,10 +3,12 @@
 #include "analysis/calibration.h"
 #include "app/chart_tools_controller.h"
 #include "app/mca_main.h"
+#include "app/results_controller.h"
 #include "base/clock.h"
 #include "detector/simulator_driver.h"
 #include "display/chart_view.h"
 #include "display/mca_axis.h"
+#include "report/results_panel.h"
 #include "settings/mca_set.h"
 #include "settings/settings.h"
 #include "spectra/curve_store.h"
@@ -323,4 +325,75 @@ TEST_F(ToolsWindow, TheFitToolFitsThroughTheWindowsEngine)
         EXPECT_FALSE(form.settings().NoiseCalibrated);
         EXPECT_TRUE(form.toolsIdle);
     }
+}
+
+namespace {
+
+// The cells of the last `n` rows of the panel's tool results, as shown.
+std::vector<QStringList> lastToolRows(TForm1& form, int n)
+{
+    const ResultTable& t = form.results().panel().toolResults();
+    std::vector<QStringList> rows;
+    for (int r = std::max(0, t.rowCount() - n); r < t.rowCount(); ++r) {
+        QStringList cells;
+        for (const ResultTable::Cell& c : t.row(r))
+            cells << c.shown;
+        rows.push_back(cells);
+    }
+    return rows;
+}
+
+} // namespace
+
+// Each tool's result also lands in the Results panel, with the numbers the
+// status bar or the fit comment shows: the user may compare them.
+TEST_F(ToolsWindow, ToolResultsReachTheResultsPanelAsTheirTextsShowThem)
+{
+    // The fixture's peak over its flat 10 counts: 10 + 50 + 90 + 50 + 10.
+    form.mnIntegralClick();
+    click(Qt::LeftButton, QPoint(form.Chart1->width() - 2, 100));
+    click(Qt::LeftButton, QPoint(1, 100));
+    ASSERT_EQ(lastToolRows(form, 1).size(), 1U);
+    EXPECT_EQ(lastToolRows(form, 1)[0],
+              (QStringList{"Integral", "N1", "1", "31", "Integral", "210", "", "Counts"}));
+
+    form.mnDistanceClick();
+    auto pixel = [this](double x, double y) {
+        return QPoint(qRound(form.Chart1->xAxis->coordToPixel(x)),
+                      qRound(form.Chart1->yAxis->coordToPixel(y)));
+    };
+    click(Qt::LeftButton, pixel(20, 30));
+    click(Qt::LeftButton, pixel(10, 90));
+    const QStringList said = form.statusText(0).split(QLatin1Char(' '));
+    ASSERT_EQ(said.size(), 8);
+    const std::vector<QStringList> distance = lastToolRows(form, 2);
+    ASSERT_EQ(distance.size(), 2U);
+    EXPECT_EQ(distance[0].mid(4), (QStringList{"X-Distance", said[2], "", "Channels"}));
+    EXPECT_EQ(distance[1].mid(4), (QStringList{"Y-Distance", said[6], "", "Counts"}));
+
+    form.chartTools().runFit = windowFit;
+    form.settings().FitMethod = FitAlgorithm::LeastSquares;
+    form.mnGaussFitClick();
+    click(Qt::LeftButton, at(10.0));
+    click(Qt::RightButton, at(10.0));
+    click(Qt::LeftButton, at(6.0));
+    click(Qt::LeftButton, at(16.0));
+    const QString comment = form.store().curve(form.store().count() - 2).meta[0];
+    ASSERT_TRUE(comment.startsWith(QStringLiteral("Fit for N1: "))) << comment.toStdString();
+    // A1, μ1, σ1, B, σ_el and χ²/dof of one peak over channels 7 to 17
+    const std::vector<QStringList> fit = lastToolRows(form, 6);
+    ASSERT_EQ(fit.size(), 6U);
+    for (const QStringList& row : fit) {
+        EXPECT_EQ(row.mid(0, 4), (QStringList{"Gauss-Fit", "N1", "7", "17"}));
+        if (row[4] == QStringLiteral("σ1"))
+            continue; // the per-peak width is in the component's comment
+        const QString written = row[4] == QStringLiteral("σ_el") ? QStringLiteral("σ1")
+                                                                   : row[4];
+        const QString value = row[6].isEmpty() ? row[5] : row[5] + QStringLiteral("±") + row[6];
+        EXPECT_TRUE(comment.contains(written + QLatin1Char('=') + value))
+            << row.join(QLatin1Char('|')).toStdString() << "\n" << comment.toStdString();
+    }
+    EXPECT_EQ(fit[1][4], QStringLiteral("μ1"));
+    EXPECT_EQ(fit[1][7], QStringLiteral("Channel"));
+    EXPECT_NEAR(QLocale().toDouble(fit[1][5]), 11.0, 0.1); // point index 10 is channel 11
 }

@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the build into a fresh prefix and checks that every file a desktop,
 # udev and man need is where they look for it.
-# -DBUILD_DIR= -DPREFIX= -DBINDIR= -DDATADIR= -DMANDIR= -DUDEVDIR=
+# -DBUILD_DIR= -DPREFIX= -DBINDIR= -DDATADIR= -DMANDIR= -DUDEVDIR= -DLIBEXECDIR=
 file(REMOVE_RECURSE ${PREFIX})
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFIX}
                 RESULT_VARIABLE status OUTPUT_QUIET)
@@ -14,6 +14,7 @@ set(id io.github.quarvel.Quarvel)
 set(expected
   ${BINDIR}/quarvel
   ${BINDIR}/quarvel-cli
+  ${LIBEXECDIR}/quarvel/quarvel-report
   ${DATADIR}/quarvel/Help/MCA_help_en.html
   ${DATADIR}/applications/${id}.desktop
   ${DATADIR}/mime/packages/${id}.xml
@@ -29,11 +30,11 @@ foreach(f IN LISTS expected)
     list(APPEND missing ${f})
   endif()
 endforeach()
-foreach(program quarvel quarvel-cli)
-  if(EXISTS ${PREFIX}/${BINDIR}/${program} AND NOT IS_DIRECTORY ${PREFIX}/${BINDIR}/${program})
-    file(READ ${PREFIX}/${BINDIR}/${program} magic LIMIT 4 HEX)
+foreach(program ${BINDIR}/quarvel ${BINDIR}/quarvel-cli ${LIBEXECDIR}/quarvel/quarvel-report)
+  if(EXISTS ${PREFIX}/${program} AND NOT IS_DIRECTORY ${PREFIX}/${program})
+    file(READ ${PREFIX}/${program} magic LIMIT 4 HEX)
     if(NOT magic STREQUAL "7f454c46")
-      list(APPEND missing "${BINDIR}/${program} (not a program)")
+      list(APPEND missing "${program} (not a program)")
     endif()
   endif()
 endforeach()

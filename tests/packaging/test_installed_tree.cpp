@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMimeDatabase>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -49,6 +50,23 @@ TEST(InstalledTree, ProgramFindsItsHelpPageFromAnyWorkingDirectory)
     QFile local(elsewhere.filePath(QStringLiteral("Help/MCA_help_en.html")));
     ASSERT_TRUE(local.open(QIODevice::WriteOnly));
     EXPECT_EQ(candidates.front(), local.fileName());
+}
+
+// The installed quarvel-cli starts its report writer from where the
+// installation put it, not from the build tree.
+TEST(InstalledTree, CliFindsItsReportWriter)
+{
+    ASSERT_FALSE(prefix().isEmpty());
+    QTemporaryDir dir;
+    QProcess p;
+    p.start(prefix() + QStringLiteral("/bin/quarvel-cli"),
+            {QStringLiteral("report"), dir.filePath(QStringLiteral("none.mca")),
+             dir.filePath(QStringLiteral("r.pdf"))});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    const QString err = QString::fromUtf8(p.readAllStandardError());
+    // The writer ran: it is the one that looks for the file.
+    EXPECT_EQ(p.exitCode(), 1);
+    EXPECT_TRUE(err.contains(QStringLiteral("quarvel-cli report: cannot read "))) << err.toStdString();
 }
 
 TEST(InstalledTree, SpectrumFilesAreRecognisedByFirstLineAndByName)

@@ -1,0 +1,109 @@
+// SPDX-FileCopyrightText: 2026 The Quarvel developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/peaks_controller.h"
+
+#include "analysis/calibration.h"
+#include "app/mca_main.h"
+#include "app/results_controller.h"
+#include "base/prompts.h"
+#include "display/chart_view.h"
+#include "report/peak_marks.h"
+#include "report/results_panel.h"
+#include "settings/settings.h"
+#include "spectra/curve_store.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace quarvel {
+
+PeaksController::PeaksController(TForm1& form, ResultsPanel& panel, Prompts& prompts)
+    : QObject(&form), form_(form), panel_(panel), prompts_(prompts),
+      marks_(new PeakMarks(*form.Chart1, form.store(), form.calibration()))
+{
+    marks_->source = [this] {
+        const PeakFindings* f = findings();
+        const bool shown = f && form_.spectrumView;
+        return PeakMarks::Marked{shown ? f : nullptr, searchedCurve(), selected_};
+    };
+    panel_.peakRowClicked = [this](int row) { selectPeak(row); };
+}
+
+PeaksController::~PeaksController()
+{
+    if (marks_)
+        marks_->source = nullptr;
+}
+
+int PeaksController::searchedCurve() const
+{
+    if (!findings_)
+        return -1;
+    const CurveStore& store = form_.store();
+    for (int i = 0; i < store.count(); ++i)
+        if (store.curve(i).id == curveId_)
+            return i;
+    return -1;
+}
+
+const PeakFindings* PeaksController::findings() const
+{
+    return searchedCurve() >= 0 ? &*findings_ : nullptr;
+}
+
+void PeaksController::mnFindPeaksClick()
+{
+    if (!form_.toolsIdle)
+        return;
+    const CurveStore& store = form_.store();
+    const int curve = store.activeCurve;
+    if (!store.HasRealCurves() || curve < 0 || curve >= store.count()) {
+        prompts_.message(NoCurveMessage);
+        return;
+    }
+    const PeakSearchOptions options =
+        peakSearchOptions(form_.calibration(), form_.settings(), significance);
+    findings_ = findPeaks(store, curve, options);
+    curveId_ = store.curve(curve).id;
+    selected_ = -1;
+    panel_.setPeaks(peakTable(*findings_));
+    panel_.setElements(elementTable(*findings_));
+    panel_.setCandidates(QStringLiteral("Click a peak on the chart to see the lines it may be."),
+                         candidateTable(*findings_, -1));
+    panel_.showPage(ResultsPanel::Page::Peaks);
+    form_.results().showPanel();
+    form_.setStatusText(0, QStringLiteral("Peaks of ") + store.title(curve) +
+                               QStringLiteral(": ") + findingsSummary(*findings_));
+    form_.Chart1->repaintChart();
+}
+
+void PeaksController::selectPeak(int peak)
+{
+    const PeakFindings* f = findings();
+    if (!f || peak < 0 || peak >= static_cast<int>(f->found.peaks.size()))
+        return;
+    selected_ = peak;
+    panel_.selectPeakRow(peak);
+    panel_.setCandidates(candidateCaption(*f, peak), candidateTable(*f, peak));
+    form_.Chart1->repaintChart();
+}
+
+std::optional<QPoint> PeaksController::markPixel(int peak) const
+{
+    return marks_ ? marks_->markPixel(peak) : std::nullopt;
+}
+
+bool PeaksController::Chart1MouseDown(Qt::MouseButton button, QPoint pos)
+{
+    if (button != Qt::LeftButton)
+        return false;
+    const int peak = marks_ ? marks_->peakAt(pos.x()) : -1;
+    if (peak < 0)
+        return false;
+    selectPeak(peak);
+    form_.results().showPanel();
+    panel_.showPage(ResultsPanel::Page::Peaks);
+    return true;
+}
+
+} // namespace quarvel

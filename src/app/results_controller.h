@@ -1,0 +1,44 @@
+// SPDX-FileCopyrightText: 2026 The Quarvel developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QObject>
+
+class QAction;
+
+namespace quarvel {
+
+class Prompts;
+class ResultsPanel;
+class TForm1;
+struct AxisPoint;
+struct FitOutcome;
+enum class DistanceUnits;
+
+// Puts the Results panel into the window, keeps its View menu entry and
+// hands it the results of the chart tools as they are computed.
+class ResultsController : public QObject {
+public:
+    ResultsController(TForm1& form, Prompts& prompts);
+
+    ResultsPanel& panel() { return *panel_; }
+    // The View menu entry that shows and hides the panel.
+    QAction* viewAction() const;
+    void showPanel();
+
+    // Curve `curve`, interval first..last in point indices.
+    void addFit(int curve, int first, int last, const FitOutcome& outcome);
+    void addIntegral(int curve, int first, int second, double integral);
+    void addDistance(const QString& curveTitle, AxisPoint first, AxisPoint second,
+                     DistanceUnits units);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    TForm1& form_;
+    ResultsPanel* panel_;
+    bool shownBefore_ = false;
+};
+
+} // namespace quarvel
