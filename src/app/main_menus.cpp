@@ -46,7 +46,7 @@ void TForm1::createMenus()
                    QKeySequence(Qt::CTRL | Qt::Key_P));
     mnExportPage = item(file, "mnExportPage", QStringLiteral("Export &Graph..."));
     mnExportSpectrum = item(file, "mnExportSpectrum", QStringLiteral("Export Spe&ctrum..."));
-    mnReport = item(file, "mnReport", QStringLiteral("&Report..."));
+    mnReport = item(file, "mnReport", QStringLiteral("Repor&t..."));
     file->addSeparator();
     mnExit = item(file, "mnExit", QStringLiteral("E&xit"), QKeySequence(Qt::CTRL | Qt::Key_Q));
 
