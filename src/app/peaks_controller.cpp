@@ -22,6 +22,7 @@ PeaksController::PeaksController(TForm1& form, ResultsPanel& panel, Prompts& pro
       marks_(new PeakMarks(*form.Chart1, form.store(), form.calibration()))
 {
     marks_->source = [this] {
+        forgetIfStale();
         const PeakFindings* f = findings();
         const bool shown = f && form_.spectrumView;
         return PeakMarks::Marked{shown ? f : nullptr, searchedCurve(), selected_};
@@ -42,8 +43,20 @@ int PeaksController::searchedCurve() const
     const CurveStore& store = form_.store();
     for (int i = 0; i < store.count(); ++i)
         if (store.curve(i).id == curveId_)
-            return i;
+            return store.curve(i).y == searchedCounts_ ? i : -1;
     return -1;
+}
+
+void PeaksController::forgetIfStale()
+{
+    if (!findings_ || searchedCurve() >= 0)
+        return;
+    findings_.reset();
+    searchedCounts_.clear();
+    selected_ = -1;
+    panel_.setPeaks(ResultTable());
+    panel_.setElements(ResultTable());
+    panel_.setCandidates(QString(), ResultTable());
 }
 
 const PeakFindings* PeaksController::findings() const
@@ -65,6 +78,7 @@ void PeaksController::mnFindPeaksClick()
         peakSearchOptions(form_.calibration(), form_.settings(), significance);
     findings_ = findPeaks(store, curve, options);
     curveId_ = store.curve(curve).id;
+    searchedCounts_ = store.curve(curve).y;
     selected_ = -1;
     panel_.setPeaks(peakTable(*findings_));
     panel_.setElements(elementTable(*findings_));

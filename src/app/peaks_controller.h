@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 namespace quarvel {
 
@@ -39,7 +40,8 @@ public:
 
     // The findings of the searched curve while it is still in the table.
     const PeakFindings* findings() const;
-    // Index of the searched curve, -1 when it is gone or nothing was searched.
+    // Index of the searched curve, -1 when it is gone, its counts changed since
+    // the search (a measurement goes on), or nothing was searched.
     int searchedCurve() const;
     // Where the mark of `peak` stands on the chart: its x and the y of its
     // upper end, in chart pixels; none when it is off the plot.
@@ -48,11 +50,15 @@ public:
     double significance = 3.0;
 
 private:
+    // Findings that no longer describe their curve leave the chart and the panel.
+    void forgetIfStale();
+
     TForm1& form_;
     ResultsPanel& panel_;
     Prompts& prompts_;
     std::optional<PeakFindings> findings_;
     std::uint64_t curveId_ = 0;
+    std::vector<double> searchedCounts_;
     int selected_ = -1;
     QPointer<PeakMarks> marks_; // owned by the chart, which may go first
 };

@@ -181,6 +181,23 @@ TEST_F(PeaksWindow, MarksFollowTheRepresentationAndLeaveWithTheirCurve)
     EXPECT_FALSE(peaks.Chart1MouseDown(Qt::LeftButton, *mark));
 }
 
+TEST_F(PeaksWindow, PeaksOfCountsThatChangedLeaveTheChartThePanelAndTheReport)
+{
+    form.mnFindPeaksClick();
+    const int cu = rowNear(CuKa);
+    ASSERT_GE(cu, 0);
+    ASSERT_TRUE(peaks.markPixel(cu));
+    // The measurement goes on: one more count in the Cu line.
+    const int channel = static_cast<int>(std::lround(form.calibration().channelOf(CuKa))) - 1;
+    form.store().addY(0, channel, 1.0);
+    form.Chart1->repaintNow();
+    EXPECT_EQ(peaks.findings(), nullptr);
+    EXPECT_EQ(peaks.searchedCurve(), -1);
+    EXPECT_FALSE(peaks.markPixel(cu));
+    EXPECT_EQ(panel.peaks().rowCount(), 0);
+    EXPECT_EQ(panel.elements().rowCount(), 0);
+}
+
 TEST_F(PeaksWindow, FindPeaksNeedsACurveAndIdleTools)
 {
     form.mnDistanceClick(); // a tool waits for clicks
