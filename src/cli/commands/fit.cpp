@@ -3,6 +3,7 @@
 // fit: the Gauss fit of one curve of a spectrum file, read as File/Open reads it.
 #include "cli/cli.h"
 #include "cli/cli_prompts.h"
+#include "cli/loaded_file.h"
 
 #include "analysis/calibration.h"
 #include "analysis/mca_fit.h"
@@ -12,7 +13,6 @@
 #include "spectra/spectrum_open.h"
 
 #include <QCommandLineParser>
-#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -159,26 +159,13 @@ int fit(const QStringList& arguments, Streams& io)
     }
 
     const QString path = files.first();
-    if (QFileInfo(path).isDir()) {
-        io.err << QStringLiteral("quarvel-cli fit: cannot read %1: it is a directory\n").arg(path);
-        return ExitFailed;
-    }
-    SpectrumReadResult read = loadSpectrumFile(path);
-    if (!read.ok()) {
-        if (read.error.kind == ReadError::Kind::CannotOpen)
-            io.err << QStringLiteral("quarvel-cli fit: cannot read %1: %2\n")
-                          .arg(path, read.error.detail);
-        else
-            io.err << CorruptedFileMessage << '\n' << read.error.detail << '\n';
-        return ExitFailed;
-    }
-    StreamPrompts prompts(io.err);
-    Settings settings;
-    EnergyCalibration calibration;
-    CurveStore store(prompts, settings, calibration);
-    const OpenOutcome opened = applySpectrumDocument(
-        std::move(*read.document), store, calibration, settings,
-        FileAxes{settings.Xmin, settings.Xmax, settings.Ymin, settings.Ymax, settings.log});
+    LoadedFile loaded(io.err);
+    if (const auto failed = loadFile(QStringLiteral("fit"), path, 1024, loaded, io.err))
+        return *failed;
+    Settings& settings = loaded.settings;
+    EnergyCalibration& calibration = loaded.calibration;
+    CurveStore& store = loaded.store;
+    const OpenOutcome& opened = loaded.outcome;
     int source = -1;
     for (int i = 0; store.HasRealCurves() && i < store.count() && source < 0; ++i)
         if (store.title(i) == parser.value(curve))
@@ -216,9 +203,10 @@ int fit(const QStringList& arguments, Streams& io)
         const double xFirst = opened.calAsE ? calibration.energyOf(1) : 1.0;
         const double xLast = opened.calAsE ? calibration.energyOf(lastIndex + 1) : lastIndex + 1.0;
         const QString unit = opened.calAsE ? QStringLiteral(" keV") : QString();
-        const QString where = hi < -Slack             ? QStringLiteral("lies below the spectrum")
-                              : lo > lastIndex + Slack ? QStringLiteral("lies above the spectrum")
-                                                       : QStringLiteral("reaches beyond the spectrum");
+        const QString where = hi < -Slack ? QStringLiteral("lies below the spectrum")
+                              : lo > lastIndex + Slack
+                                  ? QStringLiteral("lies above the spectrum")
+                                  : QStringLiteral("reaches beyond the spectrum");
         return refuse(QStringLiteral("the interval %1 to %2%3 %4, which spans %5 to %6%3")
                           .arg(xText(*x1), xText(*x2), unit, where, xText(xFirst), xText(xLast)));
     }
@@ -236,7 +224,7 @@ int fit(const QStringList& arguments, Streams& io)
 
     DetectorModel model;
     SystemClock clock;
-    FitEngine engine(store, calibration, settings, model, clock, prompts);
+    FitEngine engine(store, calibration, settings, model, clock, loaded.prompts);
     const FitOutcome outcome = engine.GaussFit(request);
     if (parser.isSet(json))
         io.out << QString::fromUtf8(

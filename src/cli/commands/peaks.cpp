@@ -4,6 +4,7 @@
 // curve of a spectrum file, read as File/Open reads it.
 #include "cli/cli.h"
 #include "cli/cli_prompts.h"
+#include "cli/loaded_file.h"
 
 #include "analysis/calibration.h"
 #include "peaks/element_identification.h"
@@ -13,7 +14,6 @@
 #include "spectra/spectrum_open.h"
 
 #include <QCommandLineParser>
-#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -77,25 +77,12 @@ std::variant<LoadedCurve, int> loadCurve(const QString& command, const QString& 
                                          const std::optional<QString>& title, Streams& io)
 {
     const QString prefix = QStringLiteral("quarvel-cli %1: ").arg(command);
-    if (QFileInfo(path).isDir()) {
-        io.err << prefix << QStringLiteral("cannot read %1: it is a directory\n").arg(path);
-        return ExitFailed;
-    }
-    const SpectrumReadResult read = loadSpectrumFile(path);
-    if (!read.ok()) {
-        if (read.error.kind == ReadError::Kind::CannotOpen)
-            io.err << prefix << QStringLiteral("cannot read %1: %2\n").arg(path, read.error.detail);
-        else
-            io.err << CorruptedFileMessage << '\n' << read.error.detail << '\n';
-        return ExitFailed;
-    }
-    StreamPrompts prompts(io.err);
-    Settings settings;
-    EnergyCalibration calibration;
-    CurveStore store(prompts, settings, calibration);
-    const OpenOutcome opened = applySpectrumDocument(
-        *read.document, store, calibration, settings,
-        FileAxes{settings.Xmin, settings.Xmax, settings.Ymin, settings.Ymax, settings.log});
+    LoadedFile loaded(io.err);
+    if (const auto failed = loadFile(command, path, 1024, loaded, io.err))
+        return *failed;
+    const CurveStore& store = loaded.store;
+    const EnergyCalibration& calibration = loaded.calibration;
+    const OpenOutcome& opened = loaded.outcome;
     int source = -1;
     for (int i = 0; store.HasRealCurves() && i < store.count() && source < 0; ++i)
         if (!title || store.title(i) == *title)

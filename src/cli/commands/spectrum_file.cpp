@@ -4,6 +4,7 @@
 // into an empty store with the default settings.
 #include "cli/cli.h"
 #include "cli/cli_prompts.h"
+#include "cli/loaded_file.h"
 
 #include "analysis/calibration.h"
 #include "settings/settings.h"
@@ -59,18 +60,6 @@ QString convertUsage()
         "written, 2 the command line is wrong.\n");
 }
 
-// An empty program state, filled from one file.
-struct Loaded {
-    explicit Loaded(QTextStream& err) : prompts(err) {}
-    StreamPrompts prompts;
-    Settings settings;
-    EnergyCalibration calibration;
-    CurveStore store{prompts, settings, calibration};
-    SpectrumLayout layout = SpectrumLayout::Mc2;
-    OpenOutcome outcome;
-    QStringList warnings;
-};
-
 QString layoutName(SpectrumLayout layout)
 {
     switch (layout) {
@@ -84,37 +73,6 @@ QString layoutName(SpectrumLayout layout)
         break;
     }
     return QStringLiteral("ascii");
-}
-
-// Returns the exit status of a failed read, or nullopt when `loaded` holds the file.
-std::optional<int> load(const QString& command, const QString& path, int channels, Loaded& loaded,
-                        QTextStream& err)
-{
-    const QString prefix = QStringLiteral("quarvel-cli ") + command + QStringLiteral(": ");
-    if (QFileInfo(path).isDir()) {
-        err << prefix << QStringLiteral("cannot read %1: it is a directory\n").arg(path);
-        return ExitFailed;
-    }
-    loaded.store.chanNum = channels;
-    ReadOptions options;
-    options.asciiChannels = channels;
-    SpectrumReadResult result = loadSpectrumFile(path, options);
-    if (!result.ok()) {
-        if (result.error.kind == ReadError::Kind::CannotOpen)
-            err << prefix << QStringLiteral("cannot read %1: %2\n").arg(path, result.error.detail);
-        else
-            err << CorruptedFileMessage << '\n' << result.error.detail << '\n';
-        return ExitFailed;
-    }
-    const Settings& s = loaded.settings;
-    loaded.layout = result.document->layout;
-    loaded.warnings = result.document->warnings;
-    for (const QString& warning : loaded.warnings)
-        err << prefix << QStringLiteral("warning: ") << warning << '\n';
-    loaded.outcome =
-        applySpectrumDocument(std::move(*result.document), loaded.store, loaded.calibration, loaded.settings,
-                              FileAxes{s.Xmin, s.Xmax, s.Ymin, s.Ymax, s.log});
-    return std::nullopt;
 }
 
 struct Parsed {
@@ -177,7 +135,7 @@ int slotInt(const CurveStore& store, int curve, int n)
     return store.slot(curve, n).toInt();
 }
 
-QJsonObject infoObject(const Loaded& l)
+QJsonObject infoObject(const LoadedFile& l)
 {
     const CurveStore& store = l.store;
     const EnergyCalibration& cal = l.calibration;
@@ -229,8 +187,9 @@ int info(const QStringList& arguments, Streams& io)
     Parsed p;
     if (const auto done = parse(QStringLiteral("info"), arguments, 1, true, io, p))
         return *done;
-    Loaded loaded(io.err);
-    if (const auto failed = load(QStringLiteral("info"), p.files[0], p.channels, loaded, io.err))
+    LoadedFile loaded(io.err);
+    if (const auto failed =
+            loadFile(QStringLiteral("info"), p.files[0], p.channels, loaded, io.err))
         return *failed;
     const QJsonObject object = infoObject(loaded);
     if (p.json) {
@@ -274,8 +233,9 @@ int convert(const QStringList& arguments, Streams& io)
                << QStringLiteral("Try 'quarvel-cli convert --help'.\n");
         return ExitUsage;
     }
-    Loaded loaded(io.err);
-    if (const auto failed = load(QStringLiteral("convert"), p.files[0], p.channels, loaded, io.err))
+    LoadedFile loaded(io.err);
+    if (const auto failed =
+            loadFile(QStringLiteral("convert"), p.files[0], p.channels, loaded, io.err))
         return *failed;
 
     QString error;
