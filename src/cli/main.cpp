@@ -33,7 +33,9 @@ void prepareHeapForLargeArrays()
     const auto to = reinterpret_cast<std::uintptr_t>(sbrk(0)) & ~(HugePage - 1);
     if (to > from)
         madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
-    std::free(probe);
+    // The probe stays allocated: it covers the heap's unaligned start, which
+    // has no 2 MiB pages, so every later array lands in the part that has.
+    // It is never written, so it costs address space only.
 }
 
 } // namespace

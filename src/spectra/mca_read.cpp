@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 
@@ -21,6 +22,11 @@ using mcatext::parseInt;
 using mcatext::parseReal;
 
 constexpr std::string_view Utf8Bom = "\xEF\xBB\xBF";
+
+bool isDigit(char c)
+{
+    return static_cast<unsigned char>(c - '0') < 10;
+}
 constexpr qsizetype ShownTokenChars = 40;
 
 class Reader {
@@ -88,6 +94,20 @@ public:
 
     double readReal()
     {
+        // Whole counts of up to 15 digits, the bulk of every file, are read in
+        // the pass that finds them; anything else goes the general way.
+        const char* p = p_;
+        while (p < end_ && static_cast<unsigned char>(*p) < 33)
+            ++p;
+        const char* const start = p;
+        const char* const digitsEnd = start + std::min<std::ptrdiff_t>(end_ - start, 15);
+        std::uint64_t whole = 0;
+        for (; p < digitsEnd && isDigit(*p); ++p)
+            whole = whole * 10 + static_cast<std::uint64_t>(*p - '0');
+        if (p > start && (p == end_ || static_cast<unsigned char>(*p) < 33)) {
+            p_ = p;
+            return static_cast<double>(whole);
+        }
         const std::string_view t = token();
         if (t.empty())
             return 0.0;

@@ -125,8 +125,46 @@ char* writeReal23(char* out, double value)
     return writeExponentDigits(out, buf + 18, end);
 }
 
+namespace {
+
+constexpr std::array<char, 200> TwoDigits = [] {
+    std::array<char, 200> pairs{};
+    for (int i = 0; i < 100; ++i) {
+        pairs[static_cast<std::size_t>(2 * i)] = static_cast<char>('0' + i / 10);
+        pairs[static_cast<std::size_t>(2 * i + 1)] = static_cast<char>('0' + i % 10);
+    }
+    return pairs;
+}();
+
+// The digits of a count or channel number, two at a time from the right.
+char* writeUnsigned(char* out, std::uint64_t value)
+{
+    int length = 1;
+    for (std::uint64_t rest = value; rest >= 10; rest /= 10)
+        ++length;
+    char* p = out + length;
+    while (value >= 100) {
+        const auto pair = static_cast<std::size_t>(value % 100) * 2;
+        value /= 100;
+        *--p = TwoDigits[pair + 1];
+        *--p = TwoDigits[pair];
+    }
+    if (value >= 10) {
+        const auto pair = static_cast<std::size_t>(value) * 2;
+        *--p = TwoDigits[pair + 1];
+        *--p = TwoDigits[pair];
+    } else {
+        *--p = static_cast<char>('0' + value);
+    }
+    return out + length;
+}
+
+} // namespace
+
 char* writeInt(char* out, long long value)
 {
+    if (value >= 0)
+        return writeUnsigned(out, static_cast<std::uint64_t>(value));
     return std::to_chars(out, out + MaxNumberChars, value).ptr;
 }
 
@@ -207,6 +245,12 @@ char* layoutCount(char* out, const char* digits, int e)
 
 char* writeCount(char* out, double value)
 {
+    // Measured counts: whole, not negative, far below the limit.
+    if (value >= 0.0 && value < WholeLimit) {
+        const auto whole = static_cast<std::uint64_t>(value);
+        if (static_cast<double>(whole) == value)
+            return writeUnsigned(out, whole);
+    }
     if (std::isnan(value))
         value = 0.0;
     value = std::clamp(value, -LargestCount, LargestCount);

@@ -264,6 +264,40 @@ TEST(Mc2Reader, DataCutOffReadsZeros)
     EXPECT_EQ(e.curves[1].counts, (std::vector<double>{6, 0, 0, 0}));
 }
 
+// Whole counts take a shorter way than other numbers; both must give the
+// value the text means, at the boundaries between them too.
+TEST(Mc2Reader, CountTokensOfEveryShape)
+{
+    const struct {
+        const char* token;
+        double value;
+    } cases[] = {
+        {"0", 0.0},
+        {"007", 7.0},
+        {"999999999999999", 999999999999999.0},    // 15 digits
+        {"1234567890123456", 1234567890123456.0},  // 16 digits
+        {"123456789012345678901", 1.2345678901234568e20},
+        {"12.5", 12.5},
+        {"-3", -3.0},
+        {"+4", 4.0},
+        {"1E0003", 1000.0},
+        {"2.5e-1", 0.25},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.token);
+        // ended by the line, by blanks, and by the end of the file
+        for (const char* rest : {"\r\n2\t1\r\n", " \t\r\n2\t1\r\n", ""}) {
+            const SpectrumDocument d =
+                readOk(mc2Header(2, 1) + block("N1") + "1\t" + c.token + rest);
+            EXPECT_EQ(d.curves[0].counts[0], c.value);
+        }
+    }
+    EXPECT_EQ(readError(mc2Header(2, 1) + block("N1") + "1\t12x\r\n"),
+              "Line 12: \"12x\" is not a number.");
+    EXPECT_EQ(readError(mc2Header(2, 1) + block("N1") + "1\t1234567890123456x\r\n"),
+              "Line 12: \"1234567890123456x\" is not a number.");
+}
+
 TEST(Mc2Reader, SlotsSeparatedByBlanksAreReadAsNumbers)
 {
     const SpectrumDocument d =
