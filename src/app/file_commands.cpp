@@ -64,8 +64,8 @@ bool FileCommands::save(bool askName)
             path += QStringLiteral(".mca");
     }
 
-    const SpectrumDocument document =
-        documentFromStore(store, form_.calibration(), form_.settings(), currentAxes());
+    const SpectrumDocument document = documentFromStore(
+        store, form_.calibration(), form_.settings(), currentAxes(), StoreCounts::Lent);
     const QString error = saveSpectrumFile(path, document);
     if (!error.isEmpty()) {
         // The previous file stays as it was and the curves stay unsaved.
@@ -100,8 +100,9 @@ bool FileCommands::open(const QString& chosen, bool keepExisting)
             Answer::Yes &&
         !saveBeforeDiscarding())
         return false;
-    const QString path =
-        chosen.isEmpty() ? prompts_.openFileName(QStringLiteral("Open"), folder, OpenFilter) : chosen;
+    const QString path = chosen.isEmpty()
+                             ? prompts_.openFileName(QStringLiteral("Open"), folder, OpenFilter)
+                             : chosen;
     if (path.isEmpty())
         return false;
     return read(path, true, keepExisting);
@@ -150,9 +151,10 @@ bool FileCommands::read(const QString& path, bool askToKeep, bool keep)
     if (existing > 0) {
         if (announcedChannels(document) != store.chanNum)
             fate = Fate::ReplacedKeepingCounters;
-        else if (!keep && (!askToKeep || prompts_.question(
-                                   QStringLiteral("Do you want to keep already existing spectra?"),
-                                   WarningTitle) != Answer::Yes))
+        else if (!keep &&
+                 (!askToKeep ||
+                  prompts_.question(QStringLiteral("Do you want to keep already existing spectra?"),
+                                    WarningTitle) != Answer::Yes))
             fate = Fate::Replaced;
     }
     // Curves kept leave fewer places: a file that does not fit is a read
@@ -174,9 +176,8 @@ bool FileCommands::read(const QString& path, bool askToKeep, bool keep)
     }
 
     const QStringList warnings = document.warnings;
-    const OpenOutcome outcome = applySpectrumDocument(std::move(document), store,
-                                                      form_.calibration(), form_.settings(),
-                                                      currentAxes());
+    const OpenOutcome outcome = applySpectrumDocument(
+        std::move(document), store, form_.calibration(), form_.settings(), currentAxes());
     if (!outcome.refused.isEmpty()) {
         showCorrupted(outcome.refused);
         return false;

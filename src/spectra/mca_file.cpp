@@ -235,14 +235,30 @@ bool writeMc2To(const SpectrumDocument& d, LineWriter::Sink sink)
     }
 
     // Data lines: the channel number, then a tab and a count per curve.
+    // A line takes one count of every curve, so the counts are read across
+    // all the curves' arrays at once: each array's next stretch is fetched
+    // ahead while the current line is written.
     constexpr qsizetype CountRoom = 1 + qsizetype(mcatext::MaxCountChars);
+    constexpr int Ahead = 16;
+    struct Column {
+        const double* counts;
+        int size;
+    };
+    std::vector<Column> columns;
+    columns.reserve(d.curves.size());
+    for (const SpectrumCurveRecord& curve : d.curves) {
+        const std::span<const double> counts = curve.countsToWrite();
+        columns.push_back(
+            {counts.data(), int(std::min<std::size_t>(counts.size(), std::size_t(channels)))});
+    }
     for (int k = 0; k < channels; ++k) {
         w.advance(mcatext::writeInt(w.room(MaxNumberChars), k + 1));
-        const auto at = static_cast<std::size_t>(k);
-        for (const SpectrumCurveRecord& curve : d.curves) {
+        for (const Column& column : columns) {
+            if (k + Ahead < column.size)
+                __builtin_prefetch(column.counts + k + Ahead);
             char* p = w.room(CountRoom);
             *p++ = '\t';
-            w.advance(mcatext::writeCount(p, at < curve.counts.size() ? curve.counts[at] : 0.0));
+            w.advance(mcatext::writeCount(p, k < column.size ? column.counts[k] : 0.0));
         }
         w.end();
     }
@@ -276,7 +292,8 @@ std::optional<QByteArray> readWholeFile(QFile& file, qint64 limit, QString& erro
         if (have == bytes.size()) {
             if (have > limit)
                 break;
-            bytes.resize(qsizetype(std::min(limit + 1, qint64(have) + std::max(Step, qint64(have)))));
+            bytes.resize(
+                qsizetype(std::min(limit + 1, qint64(have) + std::max(Step, qint64(have)))));
         }
         const qint64 n = file.read(bytes.data() + have, bytes.size() - have);
         if (n < 0) {

@@ -10,6 +10,7 @@
 
 #include <array>
 #include <optional>
+#include <span>
 #include <vector>
 
 // Spectrum files: the current "mc2" layout (read and written), the older "mca"
@@ -103,7 +104,15 @@ struct SpectrumCurveRecord {
     // its title, never a fit component.
     bool measuredSpectrum = false;
     std::vector<double> counts; // one per channel, point index = channel number - 1
+    // Counts that the store lends for one save instead of a copy in `counts`;
+    // they stay valid only while the store does not change.
+    std::span<const double> lentCounts;
 
+    // What a writer writes: the lent counts when there are any, else `counts`.
+    std::span<const double> countsToWrite() const
+    {
+        return lentCounts.data() ? lentCounts : std::span<const double>(counts);
+    }
     QString slot(int n) const { return slotTexts.at(static_cast<std::size_t>(n - 2)); }
     // The letter the curve is created with: the title's first character; "x"
     // for a title with a colon (element curves), for an empty title and for a

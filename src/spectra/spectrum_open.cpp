@@ -183,7 +183,8 @@ OpenOutcome applySpectrumDocument(SpectrumDocument doc, CurveStore& store,
 }
 
 SpectrumDocument documentFromStore(const CurveStore& store, const EnergyCalibration& calibration,
-                                   const Settings& settings, const FileAxes& axes)
+                                   const Settings& settings, const FileAxes& axes,
+                                   StoreCounts counts)
 {
     SpectrumDocument doc;
     doc.layout = SpectrumLayout::Mc2;
@@ -208,7 +209,10 @@ SpectrumDocument documentFromStore(const CurveStore& store, const EnergyCalibrat
             if (record.slotTexts[static_cast<std::size_t>(n - TElapsed)].isEmpty())
                 record.slotTexts[static_cast<std::size_t>(n - TElapsed)] = QStringLiteral("0");
         record.hasDisplaySlots = true;
-        record.counts = store.curve(i).y;
+        if (counts == StoreCounts::Lent)
+            record.lentCounts = store.curve(i).y;
+        else
+            record.counts = store.curve(i).y;
         doc.curves.push_back(std::move(record));
     }
     return doc;

@@ -13,9 +13,9 @@ struct EnergyCalibration;
 struct Settings;
 
 inline const QString CorruptedFileMessage = QStringLiteral("Corrupted File!");
-inline const QString BadFileCalibrationMessage = QStringLiteral(
-    "The energy calibration of this file is not a rising line of finite numbers.\r"
-    "Its curves are shown in channels, and the calibration in use stays.");
+inline const QString BadFileCalibrationMessage =
+    QStringLiteral("The energy calibration of this file is not a rising line of finite numbers.\r"
+                   "Its curves are shown in channels, and the calibration in use stays.");
 
 // The channel count a document announces for the question whether to keep
 // the curves already shown: two-column text announces none.
@@ -52,9 +52,15 @@ OpenOutcome applySpectrumDocument(SpectrumDocument document, CurveStore& store,
                                   EnergyCalibration& calibration, Settings& settings,
                                   const FileAxes& currentAxes);
 
+// How a document made from the store holds the counts: a copy of its own, or
+// lent by the store for a save that ends before the store changes again, which
+// spares a copy of every curve.
+enum class StoreCounts { Copied, Lent };
+
 // Everything Save writes: the curves of the store with the calibration, the
 // settings and the axes. The caller drops temporary fit components first.
 SpectrumDocument documentFromStore(const CurveStore& store, const EnergyCalibration& calibration,
-                                   const Settings& settings, const FileAxes& axes);
+                                   const Settings& settings, const FileAxes& axes,
+                                   StoreCounts counts = StoreCounts::Copied);
 
 } // namespace quarvel

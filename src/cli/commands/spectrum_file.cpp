@@ -240,9 +240,9 @@ int convert(const QStringList& arguments, Streams& io)
 
     QString error;
     if (!format) {
-        error =
-            saveSpectrumFile(p.files[1], documentFromStore(loaded.store, loaded.calibration,
-                                                           loaded.settings, loaded.outcome.axes));
+        error = saveSpectrumFile(p.files[1], documentFromStore(loaded.store, loaded.calibration,
+                                                               loaded.settings, loaded.outcome.axes,
+                                                               StoreCounts::Lent));
     } else if (*format == ExportFormat::Csv) {
         error = writeWholeFile(p.files[1], spectrumCsv(loaded.store, loaded.calibration));
     } else {
