@@ -9,19 +9,19 @@
 // - BM_TakeSnapshot, BM_SameContent, BM_ExchangeSnapshot: the core parts.
 // The counters give the memory one state holds and the history holds at 20
 // steps.
-#include "analysis/calibration.h"
 #include "app/mca_main.h"
 #include "app/undo_controller.h"
 #include "base/clock.h"
 #include "detector/simulator_driver.h"
 #include "display/chart_view.h"
+#include "display/mca_prop.h"
 #include "gui_bench_main.h"
 #include "settings/mca_set.h"
-#include "settings/settings.h"
 #include "spectra/curve_store.h"
-#include "spectra/mca_prop.h"
 #include "spectra/store_snapshot.h"
 #include "support/scripted_prompts.h"
+#include "values/calibration.h"
+#include "values/settings.h"
 
 #include <QTemporaryDir>
 #include <QUndoStack>

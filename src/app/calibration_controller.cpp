@@ -2,14 +2,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/calibration_controller.h"
 
-#include "analysis/calibration.h"
 #include "analysis/mca_E_cal.h"
-#include "analysis/representation.h"
 #include "app/mca_main.h"
 #include "app/undo_controller.h"
 #include "app/zoom_controller.h"
 #include "display/axis_limits.h"
 #include "display/chart_view.h"
+#include "spectra/representation.h"
+#include "values/calibration.h"
 
 #include <QToolButton>
 

@@ -2,13 +2,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/chart_tools_controller.h"
 
-#include "analysis/calibration.h"
 #include "app/mca_main.h"
 #include "app/results_controller.h"
 #include "app/undo_controller.h"
 #include "display/chart_rules.h"
 #include "display/chart_view.h"
 #include "spectra/curve_store.h"
+#include "values/calibration.h"
 
 #include <QLabel>
 #include <QToolButton>

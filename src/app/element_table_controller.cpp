@@ -2,7 +2,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/element_table_controller.h"
 
-#include "analysis/calibration.h"
 #include "app/desktop_controller.h"
 #include "app/mca_main.h"
 #include "app/undo_controller.h"
@@ -10,8 +9,9 @@
 #include "display/chart_view.h"
 #include "display/mca_TM.h"
 #include "display/mca_axis.h"
-#include "settings/settings.h"
 #include "spectra/curve_store.h"
+#include "values/calibration.h"
+#include "values/settings.h"
 
 #include <QCheckBox>
 #include <QPainter>

@@ -2,14 +2,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/file_commands.h"
 
-#include "analysis/calibration.h"
 #include "app/mca_main.h"
 #include "app/undo_controller.h"
 #include "base/prompts.h"
 #include "display/chart_view.h"
-#include "settings/settings.h"
 #include "spectra/curve_store.h"
 #include "spectra/spectrum_open.h"
+#include "values/calibration.h"
+#include "values/settings.h"
 
 #include <QFileInfo>
 #include <QToolButton>

@@ -16,10 +16,10 @@
 #include "detector/connection.h"
 #include "detector/link_messages.h"
 #include "display/chart_view.h"
-#include "settings/settings.h"
+#include "display/mca_prop.h"
 #include "spectra/curve_store.h"
-#include "spectra/mca_prop.h"
 #include "spectra/measurement_notes.h"
+#include "values/settings.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -2,7 +2,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/mca_main.h"
 
-#include "analysis/calibration.h"
 #include "analysis/mca_fit.h"
 #include "app/accessible_buttons.h"
 #include "app/calibration_controller.h"
@@ -30,11 +29,12 @@
 #include "detector/connection.h"
 #include "display/chart_rules.h"
 #include "display/chart_view.h"
+#include "display/mca_prop.h"
 #include "settings/mca_init.h"
-#include "settings/settings.h"
 #include "settings/window_placement.h"
 #include "spectra/curve_store.h"
-#include "spectra/mca_prop.h"
+#include "values/calibration.h"
+#include "values/settings.h"
 
 #include <QApplication>
 #include <QCloseEvent>

@@ -2,15 +2,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/peaks_controller.h"
 
-#include "analysis/calibration.h"
 #include "app/mca_main.h"
 #include "app/results_controller.h"
 #include "base/prompts.h"
 #include "display/chart_view.h"
 #include "report/peak_marks.h"
 #include "report/results_panel.h"
-#include "settings/settings.h"
 #include "spectra/curve_store.h"
+#include "values/calibration.h"
+#include "values/settings.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,7 +2,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/pulse_view_controller.h"
 
-#include "analysis/calibration.h"
 #include "app/mca_main.h"
 #include "app/zoom_controller.h"
 #include "base/clock.h"
@@ -12,6 +11,7 @@
 #include "detector/pulse_view.h"
 #include "display/chart_view.h"
 #include "spectra/curve_store.h"
+#include "values/calibration.h"
 
 #include <QAction>
 #include <QFrame>

@@ -2,13 +2,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/results_controller.h"
 
-#include "analysis/calibration.h"
 #include "analysis/chart_tools.h"
 #include "app/mca_main.h"
 #include "display/chart_view.h"
 #include "report/results_panel.h"
 #include "report/results_table.h"
 #include "spectra/curve_store.h"
+#include "values/calibration.h"
 
 #include <QAction>
 #include <QEvent>

@@ -2,12 +2,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/undo_controller.h"
 
-#include "analysis/calibration.h"
 #include "app/mca_main.h"
 #include "display/chart_view.h"
-#include "settings/settings.h"
 #include "spectra/curve_store.h"
 #include "spectra/store_snapshot.h"
+#include "values/calibration.h"
+#include "values/settings.h"
 
 #include <QAction>
 #include <QMenu>

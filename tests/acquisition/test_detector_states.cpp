@@ -8,7 +8,7 @@
 #include "app/firmware_update_controller.h"
 #include "detector/connection.h"
 #include "detector/flash.h"
-#include "settings/settings.h"
+#include "values/settings.h"
 
 #include <QCheckBox>
 #include <QLineEdit>

@@ -4,8 +4,8 @@
 // detector loses photons to its dead time, the notes in the comment give the
 // time back.
 #include "acquisition/window_bench.h"
-#include "settings/settings.h"
 #include "spectra/measurement_notes.h"
+#include "values/settings.h"
 
 #include <QLineEdit>
 #include <QRegularExpression>

@@ -5,7 +5,7 @@
 // detector.
 #include "acquisition/window_bench.h"
 
-#include "settings/settings.h"
+#include "values/settings.h"
 
 #include <QCheckBox>
 #include <QLabel>

@@ -2,15 +2,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A measurement end to end: the main window on offscreen widgets, the
 // simulated detector behind the driver interface, everything on a manual clock.
-#include "analysis/calibration.h"
 #include "app/mca_main.h"
 #include "base/clock.h"
 #include "detector/acquisition.h"
 #include "detector/simulator_driver.h"
-#include "settings/settings.h"
+#include "display/mca_prop.h"
 #include "spectra/curve_store.h"
-#include "spectra/mca_prop.h"
 #include "support/scripted_prompts.h"
+#include "values/calibration.h"
+#include "values/settings.h"
 
 #include <QTabWidget>
 

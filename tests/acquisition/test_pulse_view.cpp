@@ -3,11 +3,11 @@
 // The pulse view during a measurement against the simulated detector.
 #include "acquisition/window_bench.h"
 
-#include "analysis/calibration.h"
 #include "app/pulse_view_controller.h"
 #include "app/zoom_controller.h"
 #include "detector/acquisition.h"
 #include "display/chart_view.h"
+#include "values/calibration.h"
 
 #include <QAction>
 #include <QFrame>

@@ -8,9 +8,9 @@
 #include "app/mca_main.h"
 #include "base/clock.h"
 #include "detector/simulator_driver.h"
+#include "display/mca_prop.h"
 #include "settings/mca_set.h"
 #include "spectra/curve_store.h"
-#include "spectra/mca_prop.h"
 #include "support/scripted_prompts.h"
 
 #include <QTemporaryDir>

@@ -1,6 +1,5 @@
 // SPDX-FileCopyrightText: 2026 The Quarvel developers
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "analysis/calibration.h"
 #include "analysis/mca_E_cal.h"
 #include "app/curve_tools_controller.h"
 #include "app/element_table_controller.h"
@@ -13,10 +12,11 @@
 #include "display/mca_TM.h"
 #include "display/mca_axis.h"
 #include "display/mca_math.h"
+#include "display/mca_prop.h"
 #include "keyboard_check.h"
 #include "spectra/curve_store.h"
-#include "spectra/mca_prop.h"
 #include "support/scripted_prompts.h"
+#include "values/calibration.h"
 
 #include <QAccessible>
 #include <QPushButton>

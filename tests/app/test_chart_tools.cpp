@@ -1,6 +1,5 @@
 // SPDX-FileCopyrightText: 2026 The Quarvel developers
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "analysis/calibration.h"
 #include "app/chart_tools_controller.h"
 #include "app/mca_main.h"
 #include "app/results_controller.h"
@@ -8,12 +7,13 @@
 #include "detector/simulator_driver.h"
 #include "display/chart_view.h"
 #include "display/mca_axis.h"
+#include "display/mca_prop.h"
 #include "report/results_panel.h"
 #include "settings/mca_set.h"
-#include "settings/settings.h"
 #include "spectra/curve_store.h"
-#include "spectra/mca_prop.h"
 #include "support/scripted_prompts.h"
+#include "values/calibration.h"
+#include "values/settings.h"
 
 #include <QApplication>
 #include <QMouseEvent>

@@ -3,7 +3,6 @@
 // The conventions of a desktop program around the main window: keys and
 // access keys, recent files, dropped files, remembered folders, the modified
 // mark, the wheel, the help window, and the faults a first use showed.
-#include "analysis/calibration.h"
 #include "analysis/mca_E_cal.h"
 #include "app/desktop_controller.h"
 #include "app/element_table_controller.h"
@@ -18,11 +17,12 @@
 #include "display/chart_view.h"
 #include "display/mca_TM.h"
 #include "display/mca_axis.h"
-#include "settings/settings.h"
+#include "display/mca_prop.h"
 #include "spectra/curve_store.h"
 #include "spectra/export_rules.h"
-#include "spectra/mca_prop.h"
 #include "support/scripted_prompts.h"
+#include "values/calibration.h"
+#include "values/settings.h"
 
 #include <QAccessible>
 #include <QApplication>

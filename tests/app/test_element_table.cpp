@@ -1,17 +1,17 @@
 // SPDX-FileCopyrightText: 2026 The Quarvel developers
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "analysis/calibration.h"
 #include "app/element_table_controller.h"
 #include "app/mca_main.h"
 #include "base/clock.h"
 #include "detector/simulator_driver.h"
 #include "display/chart_view.h"
 #include "display/mca_TM.h"
+#include "display/mca_prop.h"
 #include "settings/mca_set.h"
-#include "settings/settings.h"
 #include "spectra/curve_store.h"
-#include "spectra/mca_prop.h"
 #include "support/scripted_prompts.h"
+#include "values/calibration.h"
+#include "values/settings.h"
 
 #include <QCheckBox>
 #include <QImage>

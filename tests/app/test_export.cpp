@@ -5,8 +5,8 @@
 #include "base/clock.h"
 #include "detector/simulator_driver.h"
 #include "display/chart_view.h"
+#include "display/mca_prop.h"
 #include "spectra/curve_store.h"
-#include "spectra/mca_prop.h"
 #include "support/scripted_prompts.h"
 
 #include <QDir>

@@ -1,6 +1,5 @@
 // SPDX-FileCopyrightText: 2026 The Quarvel developers
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "analysis/calibration.h"
 #include "app/mca_main.h"
 #include "app/peaks_controller.h"
 #include "app/report_controller.h"
@@ -8,11 +7,12 @@
 #include "base/clock.h"
 #include "detector/simulator_driver.h"
 #include "display/chart_view.h"
+#include "display/mca_prop.h"
 #include "report/results_panel.h"
 #include "settings/mca_set.h"
 #include "spectra/curve_store.h"
-#include "spectra/mca_prop.h"
 #include "support/scripted_prompts.h"
+#include "values/calibration.h"
 
 #include <QApplication>
 #include <QFile>

@@ -9,7 +9,7 @@
 #include "detector/flash.h"
 #include "detector/simulator_driver.h"
 #include "display/mca_axis.h"
-#include "spectra/mca_prop.h"
+#include "display/mca_prop.h"
 #include "support/scripted_prompts.h"
 
 #include <QLabel>

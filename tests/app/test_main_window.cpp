@@ -1,6 +1,5 @@
 // SPDX-FileCopyrightText: 2026 The Quarvel developers
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "analysis/calibration.h"
 #include "analysis/mca_E_cal.h"
 #include "app/mca_main.h"
 #include "base/clock.h"
@@ -8,10 +7,11 @@
 #include "detector/simulator_driver.h"
 #include "display/chart_view.h"
 #include "display/mca_axis.h"
+#include "display/mca_prop.h"
 #include "settings/mca_init.h"
 #include "spectra/curve_store.h"
-#include "spectra/mca_prop.h"
 #include "support/scripted_prompts.h"
+#include "values/calibration.h"
 
 #include <QAction>
 #include <QDir>

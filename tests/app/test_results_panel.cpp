@@ -5,9 +5,9 @@
 #include "base/clock.h"
 #include "detector/simulator_driver.h"
 #include "display/chart_view.h"
+#include "display/mca_prop.h"
 #include "report/results_panel.h"
 #include "settings/mca_set.h"
-#include "spectra/mca_prop.h"
 #include "support/scripted_prompts.h"
 
 #include <QAction>

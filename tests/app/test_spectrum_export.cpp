@@ -3,10 +3,10 @@
 // File/Export Spectrum... on the main window: where it sits, what it asks and
 // what it writes; an exported SPE file opens again.
 #include "acquisition/window_bench.h"
-#include "analysis/calibration.h"
 #include "app/spectrum_export_controller.h"
 #include "spectra/curve_store.h"
 #include "spectra/mca_file.h"
+#include "values/calibration.h"
 
 #include <QFile>
 #include <QMenu>

@@ -1,6 +1,5 @@
 // SPDX-FileCopyrightText: 2026 The Quarvel developers
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "analysis/calibration.h"
 #include "analysis/mca_E_cal.h"
 #include "app/chart_tools_controller.h"
 #include "app/curve_tools_controller.h"
@@ -11,14 +10,15 @@
 #include "display/chart_view.h"
 #include "display/mca_Ave.h"
 #include "display/mca_math.h"
+#include "display/mca_prop.h"
 #include "settings/mca_set.h"
-#include "settings/settings.h"
 #include "spectra/curve_store.h"
 #include "spectra/mca_file.h"
-#include "spectra/mca_prop.h"
 #include "spectra/spectrum_open.h"
 #include "spectra/store_snapshot.h"
 #include "support/scripted_prompts.h"
+#include "values/calibration.h"
+#include "values/settings.h"
 
 #include <QAbstractButton>
 #include <QApplication>

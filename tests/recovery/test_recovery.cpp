@@ -6,9 +6,9 @@
 #include "acquisition/window_bench.h"
 
 #include "app/recovery_controller.h"
-#include "settings/settings.h"
 #include "spectra/mca_file.h"
 #include "spectra/recovery_store.h"
+#include "values/settings.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
