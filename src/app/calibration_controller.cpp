@@ -23,7 +23,7 @@ CalibrationController::CalibrationController(TForm1& form, ZoomController& zoom)
 void CalibrationController::sbEClick()
 {
     EnergyCalibration& cal = form_.calibration();
-    if (!form_.toolsIdle) {
+    if (!form_.flags().toolsIdle) {
         if (form_.sbE->isChecked() && !cal.calAsE)
             form_.sbN->setChecked(true);
         return;
@@ -41,7 +41,7 @@ void CalibrationController::sbEClick()
 void CalibrationController::sbNClick()
 {
     EnergyCalibration& cal = form_.calibration();
-    if (!form_.toolsIdle) {
+    if (!form_.flags().toolsIdle) {
         if (form_.sbN->isChecked() && cal.calAsE)
             form_.sbE->setChecked(true);
         return;
@@ -68,14 +68,14 @@ void CalibrationController::mnEToNClick()
 void CalibrationController::ConvertToEnergy()
 {
     const EnergyCalibration& cal = form_.calibration();
-    mapBottomAxis(form_.zoomHistory, [&cal](double x) { return cal.energyOf(x); });
+    mapBottomAxis(form_.zoomHistory(), [&cal](double x) { return cal.energyOf(x); });
     convert();
 }
 
 void CalibrationController::ConvertToChannels()
 {
     const EnergyCalibration& cal = form_.calibration();
-    mapBottomAxis(form_.zoomHistory, [&cal](double x) { return cal.channelOf(x); });
+    mapBottomAxis(form_.zoomHistory(), [&cal](double x) { return cal.channelOf(x); });
     convert();
 }
 

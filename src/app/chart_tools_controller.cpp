@@ -30,7 +30,7 @@ QColor inverse(const QColor& c)
 } // namespace
 
 ChartToolsController::ChartToolsController(TForm1& form)
-    : form_(form), clicks_(form.toolsIdle, form.awaitingFirstPoint)
+    : form_(form), clicks_(form.flags().toolsIdle, form.flags().awaitingFirstPoint)
 {
     ChartView& c = *form_.Chart1;
     c.setOverlayStep(ChartView::OverlayStep::Baseline,
@@ -75,7 +75,8 @@ int ChartToolsController::pointCount() const
 AxisPoint ChartToolsController::axisPointAt(QPoint pos) const
 {
     ChartView& c = *form_.Chart1;
-    QCPGraph* graph = form_.spectrumView ? c.curveGraph(form_.store().activeCurve) : nullptr;
+    QCPGraph* graph =
+        form_.flags().spectrumView ? c.curveGraph(form_.store().activeCurve) : nullptr;
     QCPAxis* valueAxis = graph ? graph->valueAxis() : c.yAxis;
     return {c.xAxis->pixelToCoord(pos.x()), valueAxis->pixelToCoord(pos.y())};
 }
@@ -83,7 +84,8 @@ AxisPoint ChartToolsController::axisPointAt(QPoint pos) const
 QPoint ChartToolsController::pixelOf(AxisPoint p) const
 {
     ChartView& c = *form_.Chart1;
-    QCPGraph* graph = form_.spectrumView ? c.curveGraph(form_.store().activeCurve) : nullptr;
+    QCPGraph* graph =
+        form_.flags().spectrumView ? c.curveGraph(form_.store().activeCurve) : nullptr;
     QCPAxis* valueAxis = graph ? graph->valueAxis() : c.yAxis;
     return {qRound(c.xAxis->coordToPixel(p.x)), qRound(valueAxis->coordToPixel(p.y))};
 }
@@ -145,7 +147,7 @@ void ChartToolsController::buttonClicked(ChartTool tool)
 
 void ChartToolsController::menuClicked(ChartTool tool)
 {
-    if (!form_.toolsIdle || form_.sbStart->isChecked())
+    if (!form_.flags().toolsIdle || form_.sbStart->isChecked())
         return;
     buttonOf(tool)->setChecked(true);
     buttonClicked(tool);
@@ -216,15 +218,14 @@ void ChartToolsController::handle(ChartToolClicks::Step step, QPoint pos, double
     case Step::DistanceDone: {
         drawDistanceCross(pos);
         form_.sbDistance->setChecked(false);
-        const DistanceUnits units = !form_.spectrumView          ? DistanceUnits::Pulse
+        const DistanceUnits units = !form_.flags().spectrumView  ? DistanceUnits::Pulse
                                     : form_.calibration().calAsE ? DistanceUnits::Energy
                                                                  : DistanceUnits::Channels;
         const auto& points = clicks_.distancePoints();
         form_.setStatusText(0, distanceText(points.at(0), points.at(1), units));
-        const QString curve = !form_.spectrumView ? QStringLiteral("Pulse")
-                              : hasActiveCurve()
-                                  ? form_.store().title(form_.store().activeCurve)
-                                  : QString();
+        const QString curve = !form_.flags().spectrumView ? QStringLiteral("Pulse")
+                              : hasActiveCurve() ? form_.store().title(form_.store().activeCurve)
+                                                 : QString();
         form_.results().addDistance(curve, points.at(0), points.at(1), units);
         return;
     }
@@ -368,7 +369,7 @@ void ChartToolsController::drawIntervalBand(ChartFigures& figures, QPoint mouse)
         clicks_.cursorMark = mouse.x();
         return;
     }
-    if (form_.awaitingFirstPoint)
+    if (form_.flags().awaitingFirstPoint)
         return;
     const int n = pointCount();
     if (n == 0)

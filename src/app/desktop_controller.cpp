@@ -105,7 +105,7 @@ void DesktopController::fillRecentMenu()
 
 void DesktopController::openRecent(const QString& path)
 {
-    if (!form_.toolsIdle)
+    if (!form_.flags().toolsIdle)
         return;
     if (!QFileInfo(path).isFile()) {
         places_.removeFile(path);
@@ -159,7 +159,7 @@ void DesktopController::follow()
     lastActive_ = active;
     lastActiveTitle_ = title;
     // The last line of a measurement names its curve already and says more.
-    if (form_.measuring() || !form_.toolsIdle)
+    if (form_.measuring() || !form_.flags().toolsIdle)
         return;
     form_.setStatusText(0, activeCurveStatus(store));
 }
@@ -191,7 +191,7 @@ bool DesktopController::eventFilter(QObject* watched, QEvent* event)
     case QEvent::DragEnter:
     case QEvent::DragMove: {
         auto* drag = static_cast<QDragMoveEvent*>(event);
-        if (form_.toolsIdle && !localFiles(drag->mimeData()).isEmpty()) {
+        if (form_.flags().toolsIdle && !localFiles(drag->mimeData()).isEmpty()) {
             drag->acceptProposedAction();
             return true;
         }

@@ -77,7 +77,7 @@ TFormTM& ElementTableController::tableForm()
 
 void ElementTableController::sbTMClick()
 {
-    if (!form_.toolsIdle)
+    if (!form_.flags().toolsIdle)
         return;
     TFormTM& table = tableForm();
     if (!table.isVisible()) {
@@ -135,7 +135,7 @@ void ElementTableController::btElSpectrumClick()
         prompts_.message(ElementPreview::NoFitMessage);
     preview_.setLines(tableForm().table.energies, model_);
 
-    form_.toolsIdle = false;
+    form_.flags().toolsIdle = false;
     const int chanNum = form_.store().chanNum;
     const QRect plot = chart.axisRect()->rect();
     const int zero = qRound(chart.xAxis->coordToPixel(0.0));
@@ -207,7 +207,7 @@ bool ElementTableController::Chart1MouseDown(Qt::MouseButton button, QPoint pos)
 
 void ElementTableController::endPreview()
 {
-    form_.toolsIdle = true;
+    form_.flags().toolsIdle = true;
     form_.store().elementPreviewActive = false;
     form_.Chart1->clearOverlay();
     form_.Chart1->repaintChart();

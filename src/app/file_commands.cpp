@@ -26,7 +26,7 @@ const QString ReplacedCaption = QStringLiteral("Quarvel    ");
 
 void FileCommands::stopMeasurement()
 {
-    if (!form_.spectrumView) {
+    if (!form_.flags().spectrumView) {
         form_.sbSpectrum->setChecked(true);
         form_.sbSpectrumClick();
     }
@@ -42,7 +42,7 @@ FileAxes FileCommands::currentAxes() const
 
 bool FileCommands::save(bool askName)
 {
-    if (!form_.toolsIdle)
+    if (!form_.flags().toolsIdle)
         return false;
     CurveStore& store = form_.store();
     if (!store.HasRealCurves()) {
@@ -53,8 +53,8 @@ bool FileCommands::save(bool askName)
     if (store.fitTempShown)
         store.DropFitComponents();
 
-    QString path = form_.saveFileName;
-    if (askName || path.isEmpty() || form_.mergedOpen) {
+    QString path = form_.curvesFile().saveFileName;
+    if (askName || path.isEmpty() || form_.curvesFile().mergedOpen) {
         path = prompts_.saveFileName(QStringLiteral("Save as"), folder, SaveFilter);
         if (path.isEmpty()) {
             form_.Chart1->repaintChart();
@@ -73,10 +73,10 @@ bool FileCommands::save(bool askName)
         form_.Chart1->repaintChart();
         return false;
     }
-    form_.saveFileName = path;
+    form_.curvesFile().saveFileName = path;
     form_.setWindowTitle(WindowCaption + QFileInfo(path).fileName());
     store.markSaved();
-    form_.mergedOpen = false;
+    form_.curvesFile().mergedOpen = false;
     form_.Chart1->repaintChart();
     if (fileUsed)
         fileUsed(path);
@@ -91,7 +91,7 @@ bool FileCommands::saveBeforeDiscarding()
 
 bool FileCommands::open(const QString& chosen, bool keepExisting)
 {
-    if (!form_.toolsIdle)
+    if (!form_.flags().toolsIdle)
         return false;
     stopMeasurement();
     CurveStore& store = form_.store();
@@ -164,7 +164,7 @@ bool FileCommands::read(const QString& path, bool askToKeep, bool keep)
         }
     }
 
-    form_.mergedOpen = existing > 0 && fate == Fate::Kept;
+    form_.curvesFile().mergedOpen = existing > 0 && fate == Fate::Kept;
     if (fate == Fate::ReplacedKeepingCounters) {
         deleteAllCurves(false);
     } else if (fate == Fate::Replaced) {
@@ -213,7 +213,7 @@ void FileCommands::showOpened(const QString& path, const OpenOutcome& outcome)
     chart.setLeftLogarithmic(a.log);
     chart.xAxis->setRange(std::min(a.xmin, a.xmax), std::max(a.xmin, a.xmax));
     chart.yAxis->setRange(std::min(a.ymin, a.ymax), std::max(a.ymin, a.ymax));
-    form_.zoomHistory.PushZoomHistory();
+    form_.zoomHistory().PushZoomHistory();
     form_.RecordAxesInSlot0();
 
     QString caption = form_.windowTitle();
@@ -222,8 +222,8 @@ void FileCommands::showOpened(const QString& path, const OpenOutcome& outcome)
     form_.setWindowTitle(caption + QFileInfo(path).fileName());
 
     chart.repaintChart();
-    if (!form_.mergedOpen)
-        form_.saveFileName = QFileInfo(path).absoluteFilePath();
+    if (!form_.curvesFile().mergedOpen)
+        form_.curvesFile().saveFileName = QFileInfo(path).absoluteFilePath();
 }
 
 } // namespace quarvel

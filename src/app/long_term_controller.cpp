@@ -32,13 +32,13 @@ void LongTermSeriesController::mnStartAutoClick()
     // A pause of an earlier series must not start a measurement of this one.
     form_.tmAuto.stop();
     series_.start(f.periodSec, f.count);
-    form_.autoRunning = true;
+    form_.flags().autoRunning = true;
     form_.mnStartClick();
 }
 
 void LongTermSeriesController::endSeries()
 {
-    form_.autoRunning = false;
+    form_.flags().autoRunning = false;
     // Unchecking the box disables the two fields through the dialog's rule.
     form_.FormSet->chbAuto->setChecked(false);
     form_.FormSet->ePeriod->setEnabled(false);
@@ -91,9 +91,9 @@ void LongTermSeriesController::endInteractiveTools()
     ChartView& c = *form_.Chart1;
     c.clearOverlay();
     c.clearPointHighlight();
-    form_.toolsIdle = true;
+    form_.flags().toolsIdle = true;
     // A zoom window cut short must not take the next click as its second corner.
-    form_.awaitingFirstPoint = true;
+    form_.flags().awaitingFirstPoint = true;
     c.repaintChart();
 }
 

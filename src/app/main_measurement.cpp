@@ -43,7 +43,7 @@ int slotNumber(const CurveStore& store, int curve, int slot, bool* ok = nullptr)
 
 void TForm1::sbStartClick()
 {
-    if (!toolsIdle) {
+    if (!flags_.toolsIdle) {
         const QSignalBlocker block(sbStart);
         sbStart->setChecked(!sbStart->isChecked());
         return;
@@ -108,6 +108,15 @@ void TForm1::stopMeasurement()
     EndMeasurement();
 }
 
+void TForm1::endMeasurementInSpectrumView()
+{
+    if (!flags_.spectrumView) {
+        sbSpectrum->setChecked(true);
+        sbSpectrumClick();
+    }
+    EndMeasurement();
+}
+
 void TForm1::BeginMeasurement()
 {
     for (QToolButton* b : {sbFit, sbMath, sbIntegral, sbDistance, sbBLine})
@@ -129,7 +138,7 @@ void TForm1::BeginMeasurement()
         return;
     }
     tmUpdate.start();
-    glyphPhase = 1;
+    glyphPhase_ = 1;
     recovery_->measurementStarted(acquisition_->elapsedSec);
 }
 
@@ -175,12 +184,12 @@ void TForm1::tmUpdateTimer()
 
     const auto animateStart = [this] {
         if (sbStart->isChecked())
-            sbStart->setIcon(startGlyphs[static_cast<std::size_t>(glyphPhase % 8)]);
-        glyphPhase = glyphPhase >= 255 ? 0 : glyphPhase + 1;
+            sbStart->setIcon(startGlyphs[static_cast<std::size_t>(glyphPhase_ % 8)]);
+        glyphPhase_ = glyphPhase_ >= 255 ? 0 : glyphPhase_ + 1;
     };
 
     Acquisition::Poll poll;
-    if (spectrumView) {
+    if (flags_.spectrumView) {
         poll = acq.readAndSort(connection_->driver(), connection_->deviceHandle(),
                                settings_->EfficiencyCorr);
     } else if (pulseView_->tmUpdateTimer()) {
@@ -267,7 +276,8 @@ void TForm1::tmUpdateTimer()
 
 void TForm1::sbResetSpectrumClick()
 {
-    if (!sbStart->isChecked() || !toolsIdle || !spectrumView || !acquisition_->running())
+    if (!sbStart->isChecked() || !flags_.toolsIdle || !flags_.spectrumView ||
+        !acquisition_->running())
         return;
     acquisition_->resetSpectrum();
     Chart1->repaintChart();

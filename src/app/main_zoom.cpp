@@ -33,6 +33,11 @@ void TForm1::createZoomAndCalibration()
             });
 }
 
+QString TForm1::lastAxisDialogCaption() const
+{
+    return zoom_->lastAxisDialogCaption();
+}
+
 ZoomHistory& TForm1::currentZoomHistory()
 {
     return zoom_->currentHistory();
@@ -78,7 +83,7 @@ void TForm1::Chart1MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers, QPoi
     if (elementTable_->Chart1MouseDown(button, pos))
         return;
     // With no tool waiting for clicks, a click on a found peak chooses it.
-    if (toolsIdle && !sbZoom->isChecked() && peaks_->Chart1MouseDown(button, pos))
+    if (flags_.toolsIdle && !sbZoom->isChecked() && peaks_->Chart1MouseDown(button, pos))
         return;
     tools_->Chart1MouseDown(button, pos);
     zoom_->Chart1MouseDown(button, pos);

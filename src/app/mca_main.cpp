@@ -67,21 +67,24 @@ TForm1::TForm1(MainWindowDeps deps, QWidget* parent)
                                                  : deps.settingsFolder)),
       connection_(std::make_unique<DetectorConnection>(deps.driver, clock_, prompts_)),
       acquisition_(std::make_unique<Acquisition>(*store_, clock_, *settings_, *calibration_)),
-      fileCommands_(std::make_unique<FileCommands>(*this, prompts_)),
-      export_(std::make_unique<ExportController>(*this, prompts_)),
-      spectrumExport_(std::make_unique<SpectrumExportController>(*this, prompts_))
+      fileCommands_(std::make_unique<FileCommands>(*this, prompts_))
 {
     setObjectName(QStringLiteral("Form1"));
     // The help is shown by the program itself: a desktop without a handler
     // for HTML would show nothing.
     openDocument = [this](const QString& path) { return desktop_ && desktop_->showHelp(path); };
     createComponents();
+    export_ = std::make_unique<ExportController>(
+        *Chart1, flags_, *sbZoom, [this] { endMeasurementInSpectrumView(); }, prompts_, this);
+    spectrumExport_ = std::make_unique<SpectrumExportController>(
+        *store_, *calibration_, flags_, [this] { endMeasurementInSpectrumView(); }, prompts_, this);
     undo_ = std::make_unique<UndoController>(*this);
     createMenus();
     wireHandlers();
     FormCreate();
     createDialogs();
-    curveTools_ = std::make_unique<CurveToolsController>(*this, prompts_);
+    curveTools_ = std::make_unique<CurveToolsController>(*store_, *calibration_, *acquisition_,
+                                                         flags_, *undo_, prompts_, this);
     pulseView_ = std::make_unique<PulseViewController>(*this, clock_);
     longTerm_ = std::make_unique<LongTermSeriesController>(*this, clock_);
     recovery_ = std::make_unique<RecoveryController>(*this, prompts_);
@@ -93,7 +96,7 @@ void TForm1::createDialogs()
     FormSet = new TFormSet(prompts_, *files_, *settings_, *store_, *calibration_, *this, this);
     FormProp = new TFormProp(
         *store_, prompts_,
-        PropEnvironment{[this] { return measuring(); }, [this] { return toolsIdle; }}, this);
+        PropEnvironment{[this] { return measuring(); }, [this] { return flags_.toolsIdle; }}, this);
     connect(Chart1, &ChartView::legendClicked, this,
             [this](Qt::MouseButton button, Qt::KeyboardModifiers modifiers, QPoint pos,
                    bool doubleClick) {
@@ -102,15 +105,18 @@ void TForm1::createDialogs()
                                             Chart1->legendItemHeight);
             });
     createZoomAndCalibration();
-    elementTable_ = std::make_unique<ElementTableController>(*this, prompts_, detectorModel);
-    results_ = new ResultsController(*this, prompts_);
+    elementTable_ = std::make_unique<ElementTableController>(*this, prompts_, detectorModel_);
+    results_ = new ResultsController(
+        *this, *Chart1->parentWidget(), [this] { FormResize(); }, *store_, *calibration_, prompts_);
     viewMenu_->addAction(results_->viewAction());
-    peaks_ = new PeaksController(*this, results_->panel(), prompts_);
-    report_ = std::make_unique<ReportController>(*this, prompts_);
+    peaks_ = new PeaksController(*results_, *Chart1, *store_, *calibration_, *settings_, flags_,
+                                 status_, prompts_, this);
+    report_ = std::make_unique<ReportController>(*store_, *calibration_, *settings_, *peaks_,
+                                                 *Chart1, flags_, status_, prompts_);
     tools_ = std::make_unique<ChartToolsController>(*this);
     tools_->runFit = [this](const std::vector<double>& positions, int first, int last) {
         const int source = store_->activeCurve;
-        FitEngine engine(*store_, *calibration_, *settings_, detectorModel, clock_, prompts_);
+        FitEngine engine(*store_, *calibration_, *settings_, detectorModel_, clock_, prompts_);
         const FitOutcome outcome = engine.GaussFit({positions, first, last});
         results_->addFit(source, first, last, outcome);
         Chart1->repaintChart();
@@ -307,21 +313,20 @@ void TForm1::FormCreate()
     store_->fitCompCount = 0;
     store_->fitTempShown = false;
     store_->elementPreviewActive = false;
-    autoRunning = false;
-    toolsIdle = true;
-    awaitingFirstPoint = true;
+    flags_.autoRunning = false;
+    flags_.toolsIdle = true;
+    flags_.awaitingFirstPoint = true;
     store_->activeCurve = -1;
     setStatusText(0, {});
     setStatusText(1, {});
-    showKMarkers = showLMarkers = false;
 
     setWindowTitle(WindowCaption);
     store_->skipSaveAsk = false;
     tmUpdate.setInterval(1000);
-    spectrumView = true;
-    glyphPhase = 0;
+    flags_.spectrumView = true;
+    glyphPhase_ = 0;
     startGlyphs = makeStartGlyphs();
-    mergedOpen = false;
+    file_.mergedOpen = false;
 
     pnFreeze->move(100, 75);
     pnFreeze->stackUnder(Chart1);
@@ -356,15 +361,15 @@ void TForm1::applySession()
     sbN->setChecked(!calibration_->calAsE);
     // The noise model of the last session's fit serves the element preview
     // until the next fit; its baseline belongs to that fit alone.
-    detectorModel.Sigma = s.Sigma;
-    detectorModel.Fano = s.Fano;
-    detectorModel.B = 0.0;
+    detectorModel_.Sigma = s.Sigma;
+    detectorModel_.Fano = s.Fano;
+    detectorModel_.B = 0.0;
     Chart1->repaintChart();
 }
 
 void TForm1::applyGrid(bool on)
 {
-    if (spectrumView)
+    if (flags_.spectrumView)
         Chart1->setGrid(on);
 }
 
@@ -434,7 +439,7 @@ void TForm1::FormResize()
     statusPanels[0]->setFixedWidth(std::max(0, width() - 170));
 
     Chart1->repaintChart();
-    if (!pnFreeze->isHidden() && spectrumView)
+    if (!pnFreeze->isHidden() && flags_.spectrumView)
         pnFreeze->stackUnder(Chart1);
     pnInfo->raise();
 }
@@ -447,18 +452,18 @@ void TForm1::resizeEvent(QResizeEvent* event)
 
 void TForm1::fillZoomHistoryFromAxes()
 {
-    zoomHistory.fill({Chart1->xAxis->range().lower, Chart1->yAxis->range().lower,
-                      Chart1->xAxis->range().upper, Chart1->yAxis->range().upper});
+    zoomHistory_.fill({Chart1->xAxis->range().lower, Chart1->yAxis->range().lower,
+                       Chart1->xAxis->range().upper, Chart1->yAxis->range().upper});
 }
 
 QString TForm1::statusText(int panel) const
 {
-    return statusPanels.at(static_cast<std::size_t>(panel))->text();
+    return status_.text(panel);
 }
 
 void TForm1::setStatusText(int panel, const QString& text)
 {
-    statusPanels.at(static_cast<std::size_t>(panel))->setText(text);
+    status_.setText(panel, text);
 }
 
 // ---------------------------------------------------------------- keys
@@ -484,7 +489,7 @@ bool TForm1::FormKeyDown(int key, Qt::KeyboardModifiers modifiers)
     case Qt::Key_F9:
         if (modifiers != Qt::NoModifier)
             return false;
-        if (toolsIdle) {
+        if (flags_.toolsIdle) {
             sbStart->setChecked(!sbStart->isChecked());
             sbStartClick();
         }
@@ -492,7 +497,7 @@ bool TForm1::FormKeyDown(int key, Qt::KeyboardModifiers modifiers)
     case Qt::Key_X:
         if (!altOnly)
             return false;
-        if (toolsIdle)
+        if (flags_.toolsIdle)
             openAxisDialog(true);
         return true;
     case Qt::Key_Y:
@@ -503,13 +508,13 @@ bool TForm1::FormKeyDown(int key, Qt::KeyboardModifiers modifiers)
     case Qt::Key_Z:
         if (!altOnly)
             return false;
-        if (toolsIdle)
+        if (flags_.toolsIdle)
             sbZoom->setChecked(true);
         return true;
     case Qt::Key_A:
         if (!altOnly)
             return false;
-        if (toolsIdle)
+        if (flags_.toolsIdle)
             sbZAllClick();
         return true;
     case Qt::Key_Escape: {
@@ -533,16 +538,16 @@ bool TForm1::FormKeyDown(int key, Qt::KeyboardModifiers modifiers)
 
 QString TForm1::axisDialogCaption(bool bottom) const
 {
-    return quarvel::axisDialogCaption(bottom ? ChartAxis::Bottom : ChartAxis::Left,
-                                      spectrumView ? ChartViewKind::Spectrum : ChartViewKind::Pulse,
-                                      calibration_->calAsE);
+    return quarvel::axisDialogCaption(
+        bottom ? ChartAxis::Bottom : ChartAxis::Left,
+        flags_.spectrumView ? ChartViewKind::Spectrum : ChartViewKind::Pulse, calibration_->calAsE);
 }
 
 // ---------------------------------------------------------------- File
 
 void TForm1::mnNewFileClick()
 {
-    if (!toolsIdle)
+    if (!flags_.toolsIdle)
         return;
     if (store_->skipSaveAsk) {
         store_->skipSaveAsk = false;
@@ -551,7 +556,7 @@ void TForm1::mnNewFileClick()
             !fileCommands_->saveBeforeDiscarding())
             return;
     }
-    if (!spectrumView) {
+    if (!flags_.spectrumView) {
         sbSpectrum->setChecked(true);
         sbSpectrumClick();
     }
@@ -560,13 +565,13 @@ void TForm1::mnNewFileClick()
     const UndoStep step = undo_->step(QStringLiteral("New"));
     store_->clearAll(chosenChannelCount());
     fillZoomHistoryFromAxes();
-    awaitingFirstPoint = true;
+    flags_.awaitingFirstPoint = true;
 
     setStatusText(0, {});
     setStatusText(1, {});
     setWindowTitle(WindowCaption);
-    saveFileName.clear();
-    mergedOpen = false;
+    file_.saveFileName.clear();
+    file_.mergedOpen = false;
 }
 
 int TForm1::chosenChannelCount() const
@@ -631,7 +636,7 @@ void TForm1::mnOscClick()
 
 void TForm1::mnParameterDerDarstellungClick()
 {
-    if (!toolsIdle || store_->activeCurve < 0)
+    if (!flags_.toolsIdle || store_->activeCurve < 0)
         return;
     store_->propCurve = store_->activeCurve;
     showPropertiesDialog();
@@ -650,7 +655,7 @@ void TForm1::mnShowButtonsClick()
 
 void TForm1::mnSettingsClick()
 {
-    if (!toolsIdle)
+    if (!flags_.toolsIdle)
         return;
     sbStart->setChecked(false);
     sbStartClick();
@@ -667,7 +672,7 @@ void TForm1::showSettingsDialog(TFormSet::Page page)
 
 void TForm1::mnStartClick()
 {
-    if (!toolsIdle || sbStart->isChecked())
+    if (!flags_.toolsIdle || sbStart->isChecked())
         return;
     sbStart->setChecked(true);
     sbStartClick();
@@ -675,7 +680,7 @@ void TForm1::mnStartClick()
 
 void TForm1::mnStopClick()
 {
-    if (!toolsIdle)
+    if (!flags_.toolsIdle)
         return;
     sbStart->setChecked(false);
     sbStartClick();
@@ -683,7 +688,7 @@ void TForm1::mnStopClick()
 
 void TForm1::mnMesParamClick()
 {
-    if (!toolsIdle)
+    if (!flags_.toolsIdle)
         return;
     sbStart->setChecked(false);
     sbStartClick();
@@ -792,7 +797,7 @@ QStringList TForm1::helpCandidates() const
 
 void TForm1::mnHContentsClick()
 {
-    if (!toolsIdle)
+    if (!flags_.toolsIdle)
         return;
     const QStringList candidates = helpCandidates();
     for (const QString& path : candidates) {
@@ -814,7 +819,7 @@ QString TForm1::aboutText() const
 
 void TForm1::mnInfoClick()
 {
-    if (toolsIdle)
+    if (flags_.toolsIdle)
         prompts_.message(aboutText(), QStringLiteral("About Quarvel"));
 }
 

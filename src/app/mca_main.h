@@ -3,6 +3,8 @@
 #pragma once
 
 #include "analysis/detector_model.h"
+#include "app/status_line.h"
+#include "app/window_state.h"
 #include "display/chart_rules.h"
 #include "display/zoom_history.h"
 #include "settings/mca_set.h"
@@ -77,18 +79,12 @@ public:
     explicit TForm1(MainWindowDeps deps, QWidget* parent = nullptr);
     ~TForm1() override;
 
-    // --- state shared with the other parts of the program
-    bool toolsIdle = true;
-    bool awaitingFirstPoint = true;
-    bool spectrumView = true;
-    bool autoRunning = false;
-    bool mergedOpen = false;
-    bool showKMarkers = false;
-    bool showLMarkers = false;
-    int glyphPhase = 0;
-    ZoomHistory zoomHistory;
-    ZoomHistory pulseZoomHistory;
-    DetectorModel detectorModel;
+    // --- state shared with the controllers
+    ToolFlags& flags() { return flags_; }
+    CurvesFile& curvesFile() { return file_; }
+    // The zoom histories of the spectrum view and of the pulse view.
+    ZoomHistory& zoomHistory() { return zoomHistory_; }
+    ZoomHistory& pulseZoomHistory() { return pulseZoomHistory_; }
 
     bool detectorConnected() const;
     bool measuring() const;
@@ -199,12 +195,12 @@ public:
     PeaksController& peaks() { return *peaks_; }
     ReportController& report() { return *report_; }
     DesktopController& desktop() { return *desktop_; }
-    QString lastAxisDialogCaption;
+    // The caption the axis dialog was last opened with.
+    QString lastAxisDialogCaption() const;
     // The channel count New gives the table.
     int chosenChannelCount() const;
     void closeDetector();
     void saveSession();
-    QString saveFileName; // the file Save writes to; empty until one is chosen
     FileCommands& fileCommands() { return *fileCommands_; }
     UndoController& undo() { return *undo_; }
     ExportController& exportControl() { return *export_; }
@@ -311,6 +307,9 @@ private:
     void applySession();
     void startMeasurement();
     void stopMeasurement();
+    // Ends a running measurement for a command that takes the curves as they
+    // are, back in the spectrum view.
+    void endMeasurementInSpectrumView();
     void showWarning(const QString& text);
 
     // SettingsHost
@@ -323,6 +322,13 @@ private:
 
     Prompts& prompts_;
     Clock& clock_;
+    StatusLine status_{statusPanels};
+    ToolFlags flags_;
+    CurvesFile file_;
+    ZoomHistory zoomHistory_;
+    ZoomHistory pulseZoomHistory_;
+    DetectorModel detectorModel_;
+    int glyphPhase_ = 0;
     std::unique_ptr<Settings> settings_;
     std::unique_ptr<EnergyCalibration> calibration_;
     std::unique_ptr<CurveStore> store_;

@@ -36,28 +36,28 @@ void PulseViewController::sbOscilloscopeClick()
 {
     // The menu item reaches here while no measurement runs, when the buttons
     // are disabled; there are no traces to show then.
-    if (!form_.toolsIdle || !form_.measuring()) {
-        if (form_.spectrumView) {
+    if (!form_.flags().toolsIdle || !form_.measuring()) {
+        if (form_.flags().spectrumView) {
             form_.sbSpectrum->setChecked(true);
             form_.mnSpectrum->setChecked(true);
         }
         return;
     }
-    if (!form_.sbOscilloscope->isChecked() || !form_.spectrumView)
+    if (!form_.sbOscilloscope->isChecked() || !form_.flags().spectrumView)
         return;
     enter();
 }
 
 void PulseViewController::sbSpectrumClick()
 {
-    if (!form_.toolsIdle) {
-        if (!form_.spectrumView) {
+    if (!form_.flags().toolsIdle) {
+        if (!form_.flags().spectrumView) {
             form_.sbOscilloscope->setChecked(true);
             form_.mnOsc->setChecked(true);
         }
         return;
     }
-    if (!form_.sbSpectrum->isChecked() || form_.spectrumView)
+    if (!form_.sbSpectrum->isChecked() || form_.flags().spectrumView)
         return;
     leave();
 }
@@ -65,7 +65,7 @@ void PulseViewController::sbSpectrumClick()
 void PulseViewController::returnToSpectrumView()
 {
     form_.sbSpectrum->setChecked(true);
-    if (!form_.spectrumView)
+    if (!form_.flags().spectrumView)
         leave();
 }
 
@@ -102,7 +102,7 @@ void PulseViewController::measureSpectrumScale()
 
 void PulseViewController::enter()
 {
-    form_.spectrumView = false;
+    form_.flags().spectrumView = false;
     setViewButtons(false);
 
     Acquisition& acq = form_.acquisition();
@@ -126,7 +126,7 @@ void PulseViewController::enter()
         points[i] = QCPGraphData(times[static_cast<std::size_t>(i)], 0.0);
     pulseSeries_->data()->set(points, true);
 
-    form_.pulseZoomHistory.fill(PulseViewRanges(topVoltage_));
+    form_.pulseZoomHistory().fill(PulseViewRanges(topVoltage_));
     c.setView(ChartViewKind::Pulse);
     form_.zoomControl().ApplyZoomSlot0();
 
@@ -138,7 +138,7 @@ void PulseViewController::enter()
 
 void PulseViewController::leave()
 {
-    form_.spectrumView = true;
+    form_.flags().spectrumView = true;
     setViewButtons(true);
 
     Acquisition& acq = form_.acquisition();

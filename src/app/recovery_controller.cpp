@@ -68,8 +68,8 @@ void RecoveryController::restore(const QString& path)
     if (!form_.fileCommands().openPath(path))
         return;
     // The curves are not in any file of the user's yet.
-    form_.saveFileName.clear();
-    form_.mergedOpen = false;
+    form_.curvesFile().saveFileName.clear();
+    form_.curvesFile().mergedOpen = false;
     form_.store().dataChanged = true;
     form_.setWindowTitle(WindowCaption);
 }

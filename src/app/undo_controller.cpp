@@ -62,10 +62,10 @@ WindowPart windowPartOf(const TForm1& form)
     w.ymin = chart.yAxis->range().lower;
     w.ymax = chart.yAxis->range().upper;
     w.log = chart.leftLogarithmic();
-    w.zoom = form.zoomHistory;
+    w.zoom = form.zoomHistory();
     w.caption = form.windowTitle();
-    w.fileName = form.saveFileName;
-    w.mergedOpen = form.mergedOpen;
+    w.fileName = form.curvesFile().saveFileName;
+    w.mergedOpen = form.curvesFile().mergedOpen;
     return w;
 }
 
@@ -77,10 +77,10 @@ void applyWindowPart(const WindowPart& w, TForm1& form)
     chart.setLeftLogarithmic(w.log);
     chart.xAxis->setRange(w.xmin, w.xmax);
     chart.yAxis->setRange(w.ymin, w.ymax);
-    form.zoomHistory = w.zoom;
+    form.zoomHistory() = w.zoom;
     form.setWindowTitle(w.caption);
-    form.saveFileName = w.fileName;
-    form.mergedOpen = w.mergedOpen;
+    form.curvesFile().saveFileName = w.fileName;
+    form.curvesFile().mergedOpen = w.mergedOpen;
 }
 
 QString withSubject(QString name, const CurveChanges& changes)
@@ -158,7 +158,7 @@ bool UndoController::mayChange() const
 {
     // A chart tool holds indices into the curves, and a measurement counts
     // into one of them.
-    return form_.toolsIdle && !form_.measuring();
+    return form_.flags().toolsIdle && !form_.measuring();
 }
 
 void UndoController::begin(UndoStep& step)

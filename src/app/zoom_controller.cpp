@@ -43,7 +43,7 @@ ZoomController::ZoomController(TForm1& form) : form_(form)
 
 ZoomHistory& ZoomController::currentHistory()
 {
-    return form_.spectrumView ? form_.zoomHistory : form_.pulseZoomHistory;
+    return form_.flags().spectrumView ? form_.zoomHistory() : form_.pulseZoomHistory();
 }
 
 void ZoomController::RecordAxesInSlot0()
@@ -72,19 +72,19 @@ void ZoomController::ApplyZoomSlot0()
 void ZoomController::sbZoomClick()
 {
     QToolButton* button = form_.sbZoom;
-    if (!form_.toolsIdle && button->isChecked()) {
+    if (!form_.flags().toolsIdle && button->isChecked()) {
         button->setChecked(false);
         return;
     }
     if (button->isChecked()) {
-        form_.toolsIdle = false;
+        form_.flags().toolsIdle = false;
         return;
     }
     form_.tmDraw.stop();
     form_.Chart1->clearOverlay();
-    form_.toolsIdle = true;
-    if (!form_.awaitingFirstPoint) {
-        form_.awaitingFirstPoint = true;
+    form_.flags().toolsIdle = true;
+    if (!form_.flags().awaitingFirstPoint) {
+        form_.flags().awaitingFirstPoint = true;
         // A cancelled zoom window leaves the axes as they were, set or not.
         const bool set = countsAxisSetByUser_;
         sbZPrevClick();
@@ -95,13 +95,13 @@ void ZoomController::sbZoomClick()
 
 void ZoomController::mnZoomFensterClick()
 {
-    if (form_.toolsIdle)
+    if (form_.flags().toolsIdle)
         form_.sbZoom->setChecked(true);
 }
 
 void ZoomController::sbZPrevClick()
 {
-    if (!form_.toolsIdle)
+    if (!form_.flags().toolsIdle)
         return;
     currentHistory().PopZoomHistory();
     ApplyZoomSlot0();
@@ -110,7 +110,7 @@ void ZoomController::sbZPrevClick()
 
 void ZoomController::sbZAllClick()
 {
-    if (!form_.toolsIdle)
+    if (!form_.flags().toolsIdle)
         return;
     currentHistory().PushZoomHistory();
     ChartView& c = *form_.Chart1;
@@ -140,20 +140,20 @@ bool ZoomController::Chart1MouseDown(Qt::MouseButton, QPoint pos)
         return false;
     ChartView& c = *form_.Chart1;
     ZoomHistory& history = currentHistory();
-    if (form_.awaitingFirstPoint) {
+    if (form_.flags().awaitingFirstPoint) {
         history.PushZoomHistory();
         const double x = c.xAxis->pixelToCoord(pos.x());
         const double y = c.yAxis->pixelToCoord(pos.y());
         history[0] = {x, y, x, y};
-        form_.awaitingFirstPoint = false;
-        form_.toolsIdle = false;
+        form_.flags().awaitingFirstPoint = false;
+        form_.flags().toolsIdle = false;
         form_.tmDraw.start();
         return true;
     }
     form_.tmDraw.stop();
     c.clearOverlay();
-    form_.awaitingFirstPoint = true;
-    form_.toolsIdle = true;
+    form_.flags().awaitingFirstPoint = true;
+    form_.flags().toolsIdle = true;
     form_.sbZoom->setChecked(false);
     // A window without width or height (two clicks on one point, or a second
     // click before the rubber band moved) would show nothing: the view stays.
@@ -167,7 +167,7 @@ bool ZoomController::Chart1MouseDown(Qt::MouseButton, QPoint pos)
 
 void ZoomController::drawRubberBand(ChartFigures& figures, QPoint mouse)
 {
-    if (!form_.sbZoom->isChecked() || form_.awaitingFirstPoint)
+    if (!form_.sbZoom->isChecked() || form_.flags().awaitingFirstPoint)
         return;
     ChartView& c = *form_.Chart1;
     AxisRanges& slot = currentHistory()[0];
@@ -180,16 +180,16 @@ void ZoomController::drawRubberBand(ChartFigures& figures, QPoint mouse)
 
 void ZoomController::Chart1ClickAxis(ChartAxis axis, Qt::MouseButton button)
 {
-    if (button != Qt::RightButton || !form_.toolsIdle)
+    if (button != Qt::RightButton || !form_.flags().toolsIdle)
         return;
     openAxisDialog(axis != ChartAxis::Left, true);
 }
 
 void ZoomController::openAxisDialog(bool bottom, bool recordAfter)
 {
-    form_.lastAxisDialogCaption = form_.axisDialogCaption(bottom);
+    lastAxisDialogCaption_ = form_.axisDialogCaption(bottom);
     TFormAxis& dialog = *form_.FormAxis;
-    dialog.openFor(bottom ? ChartAxis::Bottom : ChartAxis::Left, form_.lastAxisDialogCaption);
+    dialog.openFor(bottom ? ChartAxis::Bottom : ChartAxis::Left, lastAxisDialogCaption_);
     currentHistory().PushZoomHistory();
     dialog.showModal();
     form_.Chart1->repaintChart();
@@ -203,7 +203,7 @@ void ZoomController::Chart1MouseWheel(int delta, Qt::KeyboardModifiers modifiers
 {
     // A wheel turn in the middle of a two-click tool would shift the points
     // already clicked; the tool's own keys and buttons come first.
-    if (!form_.toolsIdle || delta == 0)
+    if (!form_.flags().toolsIdle || delta == 0)
         return;
     modifiers &= ~Qt::KeypadModifier;
     if (modifiers != Qt::NoModifier && modifiers != Qt::ControlModifier)
@@ -229,7 +229,7 @@ void ZoomController::Chart1MouseWheel(int delta, Qt::KeyboardModifiers modifiers
 void ZoomController::followCounts(int curve)
 {
     const CurveStore& store = form_.store();
-    if (countsAxisSetByUser_ || !form_.spectrumView || curve < 0 || curve >= store.count())
+    if (countsAxisSetByUser_ || !form_.flags().spectrumView || curve < 0 || curve >= store.count())
         return;
     const std::vector<double>& y = store.curve(curve).y;
     if (y.empty())

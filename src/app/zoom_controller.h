@@ -5,6 +5,7 @@
 #include "display/chart_rules.h"
 #include "display/zoom_history.h"
 
+#include <QString>
 #include <Qt>
 
 class QPoint;
@@ -41,12 +42,14 @@ public:
     // running curve in sight, until the user sets that axis himself.
     void followCounts(int curve);
     bool countsAxisSetByUser() const { return countsAxisSetByUser_; }
+    const QString& lastAxisDialogCaption() const { return lastAxisDialogCaption_; }
 
 private:
     void drawRubberBand(ChartFigures& figures, QPoint mouse);
 
     TForm1& form_;
     bool countsAxisSetByUser_ = false;
+    QString lastAxisDialogCaption_;
 };
 
 } // namespace quarvel

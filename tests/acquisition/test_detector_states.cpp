@@ -140,5 +140,5 @@ TEST(DetectorStates, ASeriesWaitsForAFirmwareUpdateToEnd)
     EXPECT_EQ(b.store().count(), 2);
     b.poll(10);
     EXPECT_GT(b.total(), 0.0);
-    EXPECT_FALSE(b.form.autoRunning) << "the series is complete";
+    EXPECT_FALSE(b.form.flags().autoRunning) << "the series is complete";
 }

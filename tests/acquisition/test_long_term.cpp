@@ -64,7 +64,7 @@ struct LongTerm : ::testing::Test, WindowBench {
     }
     bool seriesOver()
     {
-        return !form.autoRunning && !form.FormSet->chbAuto->isChecked() &&
+        return !form.flags().autoRunning && !form.FormSet->chbAuto->isChecked() &&
                !form.FormSet->ePeriod->isEnabled() && !form.FormSet->eNAuto->isEnabled() &&
                !form.tmAuto.isActive();
     }
@@ -76,7 +76,7 @@ TEST_F(LongTerm, ThreeMeasurementsStartOnePeriodApart)
 {
     startSeries("600", "3");
     ASSERT_TRUE(form.measuring());
-    EXPECT_TRUE(form.autoRunning);
+    EXPECT_TRUE(form.flags().autoRunning);
 
     std::vector<QString> firstPause;
     run(600000 - 500, [&] {
@@ -93,7 +93,7 @@ TEST_F(LongTerm, ThreeMeasurementsStartOnePeriodApart)
     // A zoom window left open in the pause is ended when the next one starts.
     form.sbZoom->setChecked(true);
     form.sbZoomClick();
-    ASSERT_FALSE(form.toolsIdle);
+    ASSERT_FALSE(form.flags().toolsIdle);
     run(1000000);
 
     EXPECT_EQ(starts, (std::vector<std::uint32_t>{0, 600000, 1200000}));
@@ -104,7 +104,7 @@ TEST_F(LongTerm, ThreeMeasurementsStartOnePeriodApart)
         EXPECT_EQ(store().slot(c, TElapsed), QStringLiteral("300"));
     }
     EXPECT_FALSE(form.sbZoom->isChecked());
-    EXPECT_TRUE(form.toolsIdle);
+    EXPECT_TRUE(form.flags().toolsIdle);
     EXPECT_TRUE(seriesOver());
     EXPECT_TRUE(prompts.shown().empty()) << "a finished curve is not offered to continue";
 }
@@ -159,7 +159,7 @@ TEST_F(LongTerm, NothingStartsWhileTheBoxIsUnchecked)
     form.FormSet->chbAuto->setChecked(false);
     form.mnStartAutoClick();
     EXPECT_FALSE(form.measuring());
-    EXPECT_FALSE(form.autoRunning);
+    EXPECT_FALSE(form.flags().autoRunning);
 }
 
 TEST_F(LongTerm, StopLongTermEndsTheSeriesInAMeasurementOrInAPause)
@@ -191,7 +191,7 @@ TEST_F(LongTerm, AMeasurementStoppedByTheUserIsNotCountedAndNothingFollows)
     run(1000000);
     EXPECT_EQ(starts.size(), 1u);
     EXPECT_FALSE(form.tmAuto.isActive());
-    EXPECT_TRUE(form.autoRunning) << "the series still counts as running";
+    EXPECT_TRUE(form.flags().autoRunning) << "the series still counts as running";
 }
 
 // A lost link ends the series with one message; the curve it leaves is an
@@ -236,7 +236,7 @@ TEST(LongTermLinkLoss, ALostLinkEndsTheSeriesWithOneMessage)
         }
         EXPECT_EQ(b.prompts.texts(), QStringList{c.message + seriesStopped});
         EXPECT_FALSE(b.form.measuring());
-        EXPECT_FALSE(b.form.autoRunning);
+        EXPECT_FALSE(b.form.flags().autoRunning);
         EXPECT_FALSE(b.form.FormSet->chbAuto->isChecked());
         EXPECT_FALSE(b.form.tmAuto.isActive());
 

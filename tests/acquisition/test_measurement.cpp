@@ -231,7 +231,7 @@ TEST_F(Measurement, ALostLinkEndsTheMeasurementAndKeepsTheCounts)
               QStringLiteral("Connection to the detector is lost! Measurement stopped."));
     EXPECT_EQ(total(), counted);
     EXPECT_EQ(slot(TElapsed), QStringLiteral("3"));
-    EXPECT_TRUE(form.spectrumView);
+    EXPECT_TRUE(form.flags().spectrumView);
 
     // the link watch takes over again and finds the detector once it is back
     form.tmConnectTimer();
@@ -246,7 +246,7 @@ TEST_F(Measurement, ALostLinkEndsTheMeasurementEvenWhileAChartToolWaitsForClicks
     connect();
     form.mnStartClick();
     poll(2);
-    form.toolsIdle = false; // as while a fit waits for its peaks
+    form.flags().toolsIdle = false; // as while a fit waits for its peaks
     detector.unplug();
     poll();
     EXPECT_FALSE(form.measuring());

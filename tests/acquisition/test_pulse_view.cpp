@@ -68,7 +68,7 @@ TEST_F(PulseView, ShowsOneTraceOfThePulsesPerPollWhileTheSpectrumWaits)
     const int elapsed = form.acquisition().elapsedSec;
 
     showPulses();
-    EXPECT_FALSE(form.spectrumView);
+    EXPECT_FALSE(form.flags().spectrumView);
     EXPECT_EQ(detector.detector().mode(), SimulatedDetector::Mode::Pulse);
     EXPECT_TRUE(form.mnOsc->isChecked());
     EXPECT_EQ(chart().yAxis->label(), QStringLiteral("Voltage, mV"));
@@ -122,16 +122,16 @@ TEST_F(PulseView, FreezeHoldsTheTraceUntilReleased)
 
 TEST_F(PulseView, KeepsAZoomHistoryOfItsOwn)
 {
-    form.zoomHistory[0] = {10, 0, 300, 500};
-    form.zoomHistory[1] = {0, 0, 1024, 1000};
+    form.zoomHistory()[0] = {10, 0, 300, 500};
+    form.zoomHistory()[1] = {0, 0, 1024, 1000};
     showPulses();
-    const AxisRanges fresh = form.pulseZoomHistory[19];
+    const AxisRanges fresh = form.pulseZoomHistory()[19];
     for (int k = 0; k < ZoomHistory::Size; ++k)
-        EXPECT_DOUBLE_EQ(form.pulseZoomHistory[k].xMin, -400.0) << k;
+        EXPECT_DOUBLE_EQ(form.pulseZoomHistory()[k].xMin, -400.0) << k;
 
     // A zoom step in the pulse view, then back out of it.
-    form.pulseZoomHistory.PushZoomHistory();
-    form.pulseZoomHistory[0] = {0, -10, 100, 50};
+    form.pulseZoomHistory().PushZoomHistory();
+    form.pulseZoomHistory()[0] = {0, -10, 100, 50};
     form.zoomControl().ApplyZoomSlot0();
     EXPECT_DOUBLE_EQ(bottom().upper, 100.0);
     form.sbZPrevClick();
@@ -144,7 +144,7 @@ TEST_F(PulseView, KeepsAZoomHistoryOfItsOwn)
     EXPECT_DOUBLE_EQ(bottom().lower, 10.0);
     EXPECT_DOUBLE_EQ(bottom().upper, 300.0);
     EXPECT_DOUBLE_EQ(left().upper, 500.0);
-    EXPECT_DOUBLE_EQ(form.zoomHistory[1].xMax, 1024.0) << "the spectrum history is untouched";
+    EXPECT_DOUBLE_EQ(form.zoomHistory()[1].xMax, 1024.0) << "the spectrum history is untouched";
 }
 
 TEST_F(PulseView, ReturnsToTheSpectrumAsItWas)
@@ -155,7 +155,7 @@ TEST_F(PulseView, ReturnsToTheSpectrumAsItWas)
     form.sbFreeze->setChecked(true);
     showSpectrum();
 
-    EXPECT_TRUE(form.spectrumView);
+    EXPECT_TRUE(form.flags().spectrumView);
     EXPECT_EQ(detector.detector().mode(), SimulatedDetector::Mode::Spectrum);
     EXPECT_TRUE(form.mnSpectrum->isChecked());
     EXPECT_EQ(chart().yAxis->label(), QStringLiteral("Counts"));
@@ -187,11 +187,11 @@ TEST_F(PulseView, StoppingOrLosingTheLinkReturnsToTheSpectrum)
     poll();
     form.mnStopClick();
     EXPECT_FALSE(form.measuring());
-    EXPECT_TRUE(form.spectrumView);
+    EXPECT_TRUE(form.flags().spectrumView);
     EXPECT_EQ(chart().yAxis->label(), QStringLiteral("Counts"));
     EXPECT_FALSE(form.sbOscilloscope->isEnabled());
     form.mnOscClick();
-    EXPECT_TRUE(form.spectrumView) << "no pulses without a measurement";
+    EXPECT_TRUE(form.flags().spectrumView) << "no pulses without a measurement";
     EXPECT_TRUE(form.mnSpectrum->isChecked());
     EXPECT_TRUE(form.sbSpectrum->isChecked());
 
@@ -202,7 +202,7 @@ TEST_F(PulseView, StoppingOrLosingTheLinkReturnsToTheSpectrum)
     detector.unplug();
     poll();
     EXPECT_FALSE(form.measuring());
-    EXPECT_TRUE(form.spectrumView);
+    EXPECT_TRUE(form.flags().spectrumView);
     EXPECT_EQ(form.tmUpdate.interval(), 1000);
     EXPECT_EQ(prompts.lastText(),
               QStringLiteral("Connection to the detector is lost! Measurement stopped."));
@@ -210,16 +210,16 @@ TEST_F(PulseView, StoppingOrLosingTheLinkReturnsToTheSpectrum)
 
 TEST_F(PulseView, ABusyChartToolKeepsTheView)
 {
-    form.toolsIdle = false;
+    form.flags().toolsIdle = false;
     form.mnOscClick();
-    EXPECT_TRUE(form.spectrumView);
+    EXPECT_TRUE(form.flags().spectrumView);
     EXPECT_TRUE(form.sbSpectrum->isChecked());
     EXPECT_TRUE(form.mnSpectrum->isChecked());
     EXPECT_EQ(trace(), nullptr);
-    form.toolsIdle = true;
+    form.flags().toolsIdle = true;
     showPulses();
-    form.toolsIdle = false;
+    form.flags().toolsIdle = false;
     showSpectrum();
-    EXPECT_FALSE(form.spectrumView);
+    EXPECT_FALSE(form.flags().spectrumView);
     EXPECT_TRUE(form.sbOscilloscope->isChecked());
 }

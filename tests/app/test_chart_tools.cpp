@@ -141,7 +141,7 @@ TEST_F(ToolsWindow, FitTakesThePeaksAndTheIntervalInEitherOrder)
         EXPECT_NEAR(fits[0].peaks[0], 10.0, 0.05);
         EXPECT_NEAR(fits[0].peaks[1], 12.5, 0.05);
         EXPECT_FALSE(form.sbFit->isChecked());
-        EXPECT_TRUE(form.toolsIdle);
+        EXPECT_TRUE(form.flags().toolsIdle);
         EXPECT_FALSE(form.Chart1->highlightGraph()->visible());
         EXPECT_EQ(form.statusText(0), QString());
         fits.clear();
@@ -161,7 +161,7 @@ TEST_F(ToolsWindow, IntegralClampsClicksToTheCurveAndUsesTheFirstCountAsLevel)
               QStringLiteral("Integral from N1 on Interval from Channel 1 to Channel 31 = 210 "
                              "Counts"));
     EXPECT_FALSE(form.sbIntegral->isChecked());
-    EXPECT_TRUE(form.toolsIdle);
+    EXPECT_TRUE(form.flags().toolsIdle);
     EXPECT_EQ(form.Chart1->repaintFigures().size(), 1); // the bars
 
     // from the top of the peak down to its foot: every channel lies below 100
@@ -193,7 +193,7 @@ TEST_F(ToolsWindow, BaselineThroughClickedPointsMakesACorrectedCopy)
     EXPECT_EQ(store.activeCurve, 1);
     EXPECT_EQ(store.title(1), QStringLiteral("N1,cor."));
     EXPECT_FALSE(form.sbBLine->isChecked());
-    EXPECT_TRUE(form.toolsIdle);
+    EXPECT_TRUE(form.flags().toolsIdle);
     EXPECT_EQ(form.statusText(0), QString());
     // the clicked points lie on the flat part at 10 counts
     for (int i : {0, 5, 15, 31})
@@ -222,7 +222,7 @@ TEST_F(ToolsWindow, DistanceFromRightToLeftIsNegative)
     EXPECT_NEAR(QLocale().toDouble(parts[2]), -10.0, 0.06);
     EXPECT_NEAR(QLocale().toDouble(parts[6]), 60.0, 1.0);
     EXPECT_FALSE(form.sbDistance->isChecked());
-    EXPECT_TRUE(form.toolsIdle);
+    EXPECT_TRUE(form.flags().toolsIdle);
 }
 
 TEST_F(ToolsWindow, EscapeCancelsEveryTool)
@@ -230,14 +230,14 @@ TEST_F(ToolsWindow, EscapeCancelsEveryTool)
     for (QToolButton* b : {form.sbFit, form.sbIntegral, form.sbBLine, form.sbDistance}) {
         b->click(); // the user's press puts it down and runs its handler
         ASSERT_TRUE(b->isChecked()) << b->objectName().toStdString();
-        ASSERT_FALSE(form.toolsIdle);
+        ASSERT_FALSE(form.flags().toolsIdle);
         if (b == form.sbFit)
             click(Qt::RightButton, at(5));
         click(Qt::LeftButton, at(5.5));
         form.FormKeyDown(Qt::Key_Escape, Qt::NoModifier);
         EXPECT_FALSE(b->isChecked());
-        EXPECT_TRUE(form.toolsIdle);
-        EXPECT_TRUE(form.awaitingFirstPoint);
+        EXPECT_TRUE(form.flags().toolsIdle);
+        EXPECT_TRUE(form.flags().awaitingFirstPoint);
         EXPECT_FALSE(form.tmDraw.isActive());
         EXPECT_EQ(form.statusText(0), QString());
         EXPECT_EQ(form.store().count(), 1); // a baseline started is not applied
@@ -265,13 +265,13 @@ TEST_F(ToolsWindow, AToolWaitsForTheOthersAndForTheMeasurement)
     form.store().activeCurve = -1;
     form.mnIntegralClick();
     EXPECT_FALSE(form.sbIntegral->isChecked());
-    EXPECT_TRUE(form.toolsIdle);
+    EXPECT_TRUE(form.flags().toolsIdle);
 }
 
 TEST_F(ToolsWindow, TheLeftButtonNeverPansTheRightButtonDoes)
 {
     const QCPRange before = xRange();
-    const AxisRanges slot0 = form.zoomHistory[0];
+    const AxisRanges slot0 = form.zoomHistory()[0];
     form.mnGaussFitClick();
     drag(Qt::LeftButton, at(10), 40); // a peak click with a shaky hand
     EXPECT_EQ(xRange(), before);
@@ -285,8 +285,8 @@ TEST_F(ToolsWindow, TheLeftButtonNeverPansTheRightButtonDoes)
     EXPECT_GT(xRange().lower, before.lower);
     EXPECT_NEAR(xRange().size(), before.size(), 1e-9);
     EXPECT_EQ(form.Chart1->cursor().shape(), Qt::SizeHorCursor);
-    EXPECT_EQ(form.zoomHistory[0].xMin, slot0.xMin); // panning leaves the history alone
-    EXPECT_EQ(form.zoomHistory[0].xMax, slot0.xMax);
+    EXPECT_EQ(form.zoomHistory()[0].xMin, slot0.xMin); // panning leaves the history alone
+    EXPECT_EQ(form.zoomHistory()[0].xMax, slot0.xMax);
 
     // a right click on the bottom axis still opens the axis dialog
     const QRect plot = form.Chart1->axisRect()->rect();
@@ -323,7 +323,7 @@ TEST_F(ToolsWindow, TheFitToolFitsThroughTheWindowsEngine)
         EXPECT_NEAR(fit.y[7], 10.0, 5.0);
         // fitted in channels: the detector model, kept in keV, is left alone
         EXPECT_FALSE(form.settings().NoiseCalibrated);
-        EXPECT_TRUE(form.toolsIdle);
+        EXPECT_TRUE(form.flags().toolsIdle);
     }
 }
 

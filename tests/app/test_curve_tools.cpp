@@ -128,7 +128,7 @@ TEST_F(CurveToolsWindow, CalculatorKeepsTheConstantsAndCancelMakesNothing)
 
 TEST_F(CurveToolsWindow, CurveToolsWaitWhileAChartToolWaitsForClicks)
 {
-    form.toolsIdle = false;
+    form.flags().toolsIdle = false;
     form.sbMathClick();
     form.mnAveragingClick();
     form.mnDetResponseClick();

@@ -315,7 +315,7 @@ TEST_F(Desktop, DroppedFilesOpenWithTheQuestionsOfOpenAndAreMergedInTurn)
     EXPECT_EQ(asked, (QStringList{QStringLiteral("Do you want to save existing data?"),
                                   QStringLiteral("Do you want to keep already existing spectra?")}));
     EXPECT_EQ(store().count(), before + 2);
-    EXPECT_TRUE(form().mergedOpen);
+    EXPECT_TRUE(form().curvesFile().mergedOpen);
 }
 
 TEST_F(Desktop, FileDialogsStartInTheFolderUsedLastAndExportKeepsItsFormat)
@@ -412,7 +412,7 @@ TEST_F(Desktop, TheWheelZoomsAroundThePointerAndEachTurnIsAHistoryStep)
     EXPECT_EQ(chart.xAxis->range(), QCPRange(0, 100));
 
     // A tool that waits for clicks keeps the view.
-    form().toolsIdle = false;
+    form().flags().toolsIdle = false;
     turnWheel(chart, QPoint(px, py), 120, Qt::NoModifier);
     EXPECT_EQ(chart.xAxis->range(), QCPRange(0, 100));
 }

@@ -188,7 +188,7 @@ TEST_F(ElementTable, SpectrumNeedsTheEnergyCalibration)
     setRepresentation(false);
     tm().btElSpectrum->click();
     EXPECT_EQ(prompts.texts(), QStringList{QStringLiteral("Energy calibration is missing!")});
-    EXPECT_TRUE(form.toolsIdle);
+    EXPECT_TRUE(form.flags().toolsIdle);
     EXPECT_FALSE(form.store().elementPreviewActive);
 }
 
@@ -201,7 +201,7 @@ TEST_F(ElementTable, PreviewFollowsTheMouseAndTheClickCreatesTheCurve)
               QStringLiteral("No fit has been done yet. Standard values for electronic noise and "
                              "Fano factor will be used."));
     EXPECT_EQ(prompts.shown()[0].buttons, QStringList{QStringLiteral("OK")});
-    EXPECT_FALSE(form.toolsIdle);
+    EXPECT_FALSE(form.flags().toolsIdle);
     EXPECT_EQ(form.statusText(0),
               QStringLiteral("Click to set peak height! Right mouse button = Cancel."));
     EXPECT_TRUE(form.tmDraw.isActive());
@@ -238,7 +238,7 @@ TEST_F(ElementTable, PreviewFollowsTheMouseAndTheClickCreatesTheCurve)
 
     // the figure that followed the mouse is gone and the tools are free again
     EXPECT_TRUE(form.Chart1->overlayFigures().empty());
-    EXPECT_TRUE(form.toolsIdle);
+    EXPECT_TRUE(form.flags().toolsIdle);
     EXPECT_FALSE(form.store().elementPreviewActive);
     EXPECT_TRUE(form.statusText(0).isEmpty());
     EXPECT_FALSE(tm().isMinimized());
@@ -256,13 +256,13 @@ TEST_F(ElementTable, RightButtonCancelsThePreview)
     form.Chart1MouseDown(Qt::RightButton, Qt::NoModifier, mouse);
     EXPECT_EQ(form.store().count(), before);
     EXPECT_TRUE(form.Chart1->overlayFigures().empty());
-    EXPECT_TRUE(form.toolsIdle);
+    EXPECT_TRUE(form.flags().toolsIdle);
     EXPECT_FALSE(form.tmDraw.isActive());
 }
 
 TEST_F(ElementTable, ClosedWhileAToolWaits)
 {
-    form.toolsIdle = false;
+    form.flags().toolsIdle = false;
     form.mnMTabelleClick();
     form.sbTMClick();
     EXPECT_FALSE(tm().isVisible());

@@ -188,7 +188,7 @@ TEST_F(ExportTest, PrintsLandscapeAndGivesTheChosenOrientationBack)
 {
     const QString pdf = path(QStringLiteral("printed.pdf"));
     form.sbZoom->setChecked(true);
-    form.toolsIdle = true;
+    form.flags().toolsIdle = true;
     control.setPrintDialogHook([&](QPrinter& printer) {
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(pdf);
@@ -208,7 +208,7 @@ TEST_F(ExportTest, PrintsLandscapeAndGivesTheChosenOrientationBack)
     // A cancelled dialog prints nothing but still releases the zoom button.
     QFile::remove(pdf);
     form.sbZoom->setChecked(true);
-    form.toolsIdle = true;
+    form.flags().toolsIdle = true;
     control.setPrintDialogHook([](QPrinter&) { return false; });
     form.mnPrintClick();
     EXPECT_FALSE(QFile::exists(pdf));
@@ -217,7 +217,7 @@ TEST_F(ExportTest, PrintsLandscapeAndGivesTheChosenOrientationBack)
 
 TEST_F(ExportTest, BusyToolsBlockBothCommands)
 {
-    form.toolsIdle = false;
+    form.flags().toolsIdle = false;
     bool asked = false;
     control.setPrintDialogHook([&](QPrinter&) { return asked = true; });
     control.setPictureDialogHook(

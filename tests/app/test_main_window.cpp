@@ -86,7 +86,7 @@ TEST_F(MainWindowFixture, StartsEmptyWithTheDesignedState)
     EXPECT_FALSE(form.store().HasRealCurves());
     EXPECT_EQ(form.store().activeCurve, -1);
     EXPECT_EQ(form.store().propCurve, -1);
-    EXPECT_TRUE(form.toolsIdle);
+    EXPECT_TRUE(form.flags().toolsIdle);
     EXPECT_FALSE(form.sbStart->isEnabled());
     EXPECT_FALSE(form.sbSpectrum->isEnabled());
     EXPECT_TRUE(form.sbSpectrum->isChecked());
@@ -136,11 +136,11 @@ TEST_F(MainWindowFixture, CommandsWaitWhileAChartToolWaitsForClicks)
         {"F9", false, [](auto& f) { f.form.FormKeyDown(Qt::Key_F9, Qt::NoModifier); },
          [](auto& f) { return f.form.store().HasRealCurves(); }},
         {"Alt+X", false, [](auto& f) { f.form.FormKeyDown(Qt::Key_X, Qt::AltModifier); },
-         [](auto& f) { return !f.form.lastAxisDialogCaption.isEmpty(); }},
+         [](auto& f) { return !f.form.lastAxisDialogCaption().isEmpty(); }},
         {"Alt+Z", false, [](auto& f) { f.form.FormKeyDown(Qt::Key_Z, Qt::AltModifier); },
          [](auto& f) { return f.form.sbZoom->isChecked(); }},
         {"Alt+Y", true, [](auto& f) { f.form.FormKeyDown(Qt::Key_Y, Qt::AltModifier); },
-         [](auto& f) { return !f.form.lastAxisDialogCaption.isEmpty(); }},
+         [](auto& f) { return !f.form.lastAxisDialogCaption().isEmpty(); }},
         {"Esc", true,
          [](auto& f) {
              f.form.sbZoom->setChecked(true);
@@ -172,7 +172,7 @@ TEST_F(MainWindowFixture, CommandsWaitWhileAChartToolWaitsForClicks)
     for (const Command& c : commands) {
         for (const bool idle : {true, false}) {
             Window f;
-            f.form.toolsIdle = idle;
+            f.form.flags().toolsIdle = idle;
             c.run(f);
             EXPECT_EQ(c.acted(f), idle || c.alwaysWorks)
                 << c.name << (idle ? " with idle tools" : " while a tool waits");
@@ -195,7 +195,7 @@ TEST_F(MainWindowFixture, AxisDialogCaptionsFollowViewAndRepresentation)
     form.calibration().calAsE = false;
     EXPECT_EQ(form.axisDialogCaption(true), QStringLiteral("X-Axis: Channel"));
     EXPECT_EQ(form.axisDialogCaption(false), QStringLiteral("Y-Axis: Counts"));
-    form.spectrumView = false;
+    form.flags().spectrumView = false;
     EXPECT_EQ(form.axisDialogCaption(true), QStringLiteral("X-Axis: Time"));
     EXPECT_EQ(form.axisDialogCaption(false), QStringLiteral("Y-Axis: Voltage"));
 }

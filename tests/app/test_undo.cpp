@@ -357,19 +357,19 @@ TEST_F(UndoWindow, UnsavedMarkAndCaptionFollowTheSaves)
     prompts.answer(Answer::Yes);
     form.mnOpenClick();
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Quarvel     c.mca, b.mca"));
-    EXPECT_TRUE(form.mergedOpen);
+    EXPECT_TRUE(form.curvesFile().mergedOpen);
     undo.mnUndoClick();
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Quarvel     c.mca"));
-    EXPECT_FALSE(form.mergedOpen);
+    EXPECT_FALSE(form.curvesFile().mergedOpen);
     EXPECT_FALSE(store.dataChanged);
-    EXPECT_EQ(form.saveFileName, path("c.mca"));
+    EXPECT_EQ(form.curvesFile().saveFileName, path("c.mca"));
 }
 
 TEST_F(UndoWindow, UndoWaitsWhileAChartToolWaitsForClicks)
 {
     form.mnAveragingClick();
     form.mnBaselineClick();
-    ASSERT_FALSE(form.toolsIdle);
+    ASSERT_FALSE(form.flags().toolsIdle);
     undo.mnUndo->trigger();
     EXPECT_EQ(titles(), (QStringList{QStringLiteral("N1"), QStringLiteral("N2"),
                                      QStringLiteral("Av1")}));

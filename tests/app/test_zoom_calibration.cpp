@@ -65,7 +65,7 @@ struct Window {
         form.mnEToNClick();
         form.Chart1->xAxis->setRange(0, 2048);
         form.Chart1->yAxis->setRange(0, 1000);
-        form.zoomHistory.fill({0, 0, 2048, 1000});
+        form.zoomHistory().fill({0, 0, 2048, 1000});
         form.Chart1->repaintNow();
     }
 
@@ -131,8 +131,8 @@ TEST_F(ZoomWindowFixture, AWindowDrawnBackwardsGivesTheSameRange)
         EXPECT_NEAR(r[2], 200, tolY) << backwards;
         EXPECT_NEAR(r[3], 800, tolY) << backwards;
         EXPECT_FALSE(f->form.sbZoom->isChecked());
-        EXPECT_TRUE(f->form.toolsIdle);
-        EXPECT_TRUE(f->form.awaitingFirstPoint);
+        EXPECT_TRUE(f->form.flags().toolsIdle);
+        EXPECT_TRUE(f->form.flags().awaitingFirstPoint);
         EXPECT_TRUE(f->form.Chart1->overlayFigures().empty());
     }
 }
@@ -141,10 +141,10 @@ TEST_F(ZoomWindowFixture, TheRubberBandFollowsTheMouseFromTheFirstCorner)
 {
     form.FormKeyDown(Qt::Key_Z, Qt::AltModifier);
     EXPECT_TRUE(form.sbZoom->isChecked());
-    EXPECT_TRUE(form.toolsIdle); // armed from the keyboard: idle until the first click
+    EXPECT_TRUE(form.flags().toolsIdle); // armed from the keyboard: idle until the first click
     const QPoint first = pixelOf(500, 500);
     form.Chart1MouseDown(Qt::LeftButton, Qt::NoModifier, first);
-    EXPECT_FALSE(form.toolsIdle);
+    EXPECT_FALSE(form.flags().toolsIdle);
     EXPECT_TRUE(form.tmDraw.isActive());
     mouse = first + QPoint(60, 30);
     form.tmDrawTimer();
@@ -157,7 +157,7 @@ TEST_F(ZoomWindowFixture, TheRubberBandFollowsTheMouseFromTheFirstCorner)
 TEST_F(ZoomWindowFixture, AWindowWithoutWidthOrHeightLeavesTheView)
 {
     const std::array<double, 4> start = ranges();
-    const AxisRanges slot1Before = form.zoomHistory[1];
+    const AxisRanges slot1Before = form.zoomHistory()[1];
     // second click before the first tick, then a window of zero height
     for (const QPoint second : {QPoint(0, 0), QPoint(80, 0)}) {
         form.sbZoom->setChecked(true);
@@ -172,10 +172,10 @@ TEST_F(ZoomWindowFixture, AWindowWithoutWidthOrHeightLeavesTheView)
         form.Chart1->repaintNow();
         EXPECT_EQ(ranges(), start) << second.x();
         EXPECT_FALSE(form.sbZoom->isChecked());
-        EXPECT_TRUE(form.toolsIdle);
-        EXPECT_EQ(form.zoomHistory[0].xMin, start[0]);
-        EXPECT_EQ(form.zoomHistory[0].xMax, start[1]);
-        EXPECT_EQ(form.zoomHistory[1].xMin, slot1Before.xMin);
+        EXPECT_TRUE(form.flags().toolsIdle);
+        EXPECT_EQ(form.zoomHistory()[0].xMin, start[0]);
+        EXPECT_EQ(form.zoomHistory()[0].xMax, start[1]);
+        EXPECT_EQ(form.zoomHistory()[1].xMin, slot1Before.xMin);
     }
 }
 
@@ -190,8 +190,8 @@ TEST_F(ZoomWindowFixture, CancellingAfterTheFirstCornerRestoresTheView)
     form.FormKeyDown(Qt::Key_Escape, Qt::NoModifier);
     form.Chart1->repaintNow();
     EXPECT_FALSE(form.sbZoom->isChecked());
-    EXPECT_TRUE(form.toolsIdle);
-    EXPECT_TRUE(form.awaitingFirstPoint);
+    EXPECT_TRUE(form.flags().toolsIdle);
+    EXPECT_TRUE(form.flags().awaitingFirstPoint);
     EXPECT_FALSE(form.tmDraw.isActive());
     EXPECT_TRUE(form.Chart1->overlayFigures().empty());
     EXPECT_EQ(ranges(), start);
@@ -223,7 +223,7 @@ TEST_F(ZoomWindowFixture, ZoomPreviousPressedTwentyFiveTimesEndsAtTheOldestState
 
 TEST_F(ZoomWindowFixture, ZoomCommandsWaitWhileAToolIsBusy)
 {
-    form.toolsIdle = false;
+    form.flags().toolsIdle = false;
     form.sbZoom->setChecked(true);
     form.sbZoomClick();
     EXPECT_FALSE(form.sbZoom->isChecked());
@@ -281,8 +281,8 @@ TEST_F(ZoomWindowFixture, AxisDialogRefusesLimitsThatMakeNoRangeAndStaysOpen)
     EXPECT_EQ(ranges()[0], 100);
     EXPECT_EQ(ranges()[1], 500);
     // the right click records the new range; Zoom Previous returns to the old
-    EXPECT_EQ(form.zoomHistory[0].xMin, 100);
-    EXPECT_EQ(form.zoomHistory[0].xMax, 500);
+    EXPECT_EQ(form.zoomHistory()[0].xMin, 100);
+    EXPECT_EQ(form.zoomHistory()[0].xMax, 500);
     form.sbZPrevClick();
     form.Chart1->repaintNow();
     EXPECT_EQ(ranges(), start);
@@ -359,7 +359,7 @@ TEST_F(ZoomWindowFixture, CalibrationRefusesFallingOrFlatScalesAndStaysOpen)
 TEST_F(ZoomWindowFixture, EnergyAndBackGivesTheChannelNumbers)
 {
     channelsWithACurve();
-    const AxisRanges slot0 = form.zoomHistory[0];
+    const AxisRanges slot0 = form.zoomHistory()[0];
     onCalibration = [&](TFormE_Cal& d) {
         setCalibrationFields(d, "100", "1.0", "800", "5.9");
         d.btOKClick();
@@ -372,10 +372,10 @@ TEST_F(ZoomWindowFixture, EnergyAndBackGivesTheChannelNumbers)
         const double channel = i + 1;
         EXPECT_NEAR(c.x[static_cast<std::size_t>(i)], 1.0 + (channel - 100) * 4.9 / 700, 1e-9);
     }
-    EXPECT_NEAR(form.zoomHistory[0].xMin, 1.0 + (slot0.xMin - 100) * 4.9 / 700, 1e-9);
-    EXPECT_NEAR(form.zoomHistory[0].xMax, 1.0 + (slot0.xMax - 100) * 4.9 / 700, 1e-9);
+    EXPECT_NEAR(form.zoomHistory()[0].xMin, 1.0 + (slot0.xMin - 100) * 4.9 / 700, 1e-9);
+    EXPECT_NEAR(form.zoomHistory()[0].xMax, 1.0 + (slot0.xMax - 100) * 4.9 / 700, 1e-9);
     form.Chart1->repaintNow();
-    EXPECT_NEAR(form.Chart1->xAxis->range().upper, form.zoomHistory[0].xMax, 1e-9);
+    EXPECT_NEAR(form.Chart1->xAxis->range().upper, form.zoomHistory()[0].xMax, 1e-9);
 
     form.mnEToNClick();
     EXPECT_TRUE(form.sbN->isChecked());
@@ -383,8 +383,8 @@ TEST_F(ZoomWindowFixture, EnergyAndBackGivesTheChannelNumbers)
     EXPECT_EQ(form.Chart1->xAxis->label(), QStringLiteral("MCA Channel"));
     for (std::size_t i = 0; i < c.x.size(); ++i)
         ASSERT_EQ(c.x[i], static_cast<double>(i + 1)) << i;
-    EXPECT_NEAR(form.zoomHistory[0].xMin, slot0.xMin, 1e-9);
-    EXPECT_NEAR(form.zoomHistory[0].xMax, slot0.xMax, 1e-9);
+    EXPECT_NEAR(form.zoomHistory()[0].xMin, slot0.xMin, 1e-9);
+    EXPECT_NEAR(form.zoomHistory()[0].xMax, slot0.xMax, 1e-9);
 }
 
 TEST_F(ZoomWindowFixture, CancelLeavesChannelsWithTheChannelButtonDown)
@@ -405,20 +405,20 @@ TEST_F(ZoomWindowFixture, CancelLeavesChannelsWithTheChannelButtonDown)
 TEST_F(ZoomWindowFixture, SwitchingWhileAToolWaitsIsUndone)
 {
     channelsWithACurve();
-    form.toolsIdle = false;
+    form.flags().toolsIdle = false;
     form.sbE->setChecked(true);
     form.sbEClick();
     EXPECT_EQ(calibrationShown, 0);
     EXPECT_TRUE(form.sbN->isChecked());
     EXPECT_FALSE(form.calibration().calAsE);
 
-    form.toolsIdle = true;
+    form.flags().toolsIdle = true;
     onCalibration = [&](TFormE_Cal& d) { d.btOKClick(); }; // the shown calibration, unchanged
     form.mnNToEClick();
     ASSERT_TRUE(form.calibration().calAsE);
     const double x9 = form.store().curve(0).x[9];
 
-    form.toolsIdle = false;
+    form.flags().toolsIdle = false;
     form.sbN->setChecked(true);
     form.sbNClick();
     EXPECT_TRUE(form.sbE->isChecked());

@@ -125,7 +125,7 @@ TEST(RecoveryRun, AKilledProgramsCurveComesBackAtTheNextStart)
     EXPECT_GE(sum(store.curve(0).y), lastCounts);
     EXPECT_GT(store.slot(0, TElapsed).toInt(), 60);
     EXPECT_TRUE(store.dataChanged);
-    EXPECT_TRUE(w.form.saveFileName.isEmpty());
+    EXPECT_TRUE(w.form.curvesFile().saveFileName.isEmpty());
     EXPECT_FALSE(w.form.windowTitle().contains(QStringLiteral("recovery")));
 }
 
