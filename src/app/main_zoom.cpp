@@ -23,8 +23,12 @@ void TForm1::createZoomAndCalibration()
     FormE_Cal->setClosedHandler([this] { Chart1->repaintChart(); });
     // Over the chart the dialog would hide the menu bar and the buttons.
     FormE_Cal->placement = [this](QSize size) { return desktop_->besideChart(size); };
-    zoom_ = std::make_unique<ZoomController>(*this);
-    calibrationControl_ = std::make_unique<CalibrationController>(*this, *zoom_);
+    zoom_ =
+        std::make_unique<ZoomController>(*Chart1, *FormAxis, *sbZoom, tmDraw, flags_, zoomHistory_,
+                                         pulseZoomHistory_, *store_, *calibration_, status_);
+    calibrationControl_ =
+        std::make_unique<CalibrationController>(*calibration_, *store_, *Chart1, *FormE_Cal, *sbE,
+                                                *sbN, flags_, *undo_, zoomHistory_, *zoom_);
     connect(Chart1, &ChartView::chartMouseDown, this, &TForm1::Chart1MouseDown);
     connect(Chart1, &ChartView::axisClicked, this, &TForm1::Chart1ClickAxis);
     connect(Chart1, &ChartView::wheelTurned, this,

@@ -6,21 +6,34 @@
 #include "display/zoom_history.h"
 
 #include <QString>
+#include <QTimer>
 #include <Qt>
 
 class QPoint;
 
+class QToolButton;
+
 namespace quarvel {
 
 class ChartFigures;
-class TForm1;
+class ChartView;
+class CurveStore;
+class StatusLine;
+class TFormAxis;
+struct EnergyCalibration;
+struct ToolFlags;
 
 // Zoom window, Zoom Previous, Zoom All and the axis dialog of the main
 // window. Every range change the user makes goes through the history of the
 // view that is shown, so that Zoom Previous can step back.
 class ZoomController {
 public:
-    explicit ZoomController(TForm1& form);
+    // `spectrumHistory` and `pulseHistory` are the zoom histories of the two
+    // views; `drawTimer` runs the rubber band of the zoom window.
+    ZoomController(ChartView& chart, TFormAxis& axisDialog, QToolButton& zoomButton,
+                   QTimer& drawTimer, ToolFlags& flags, ZoomHistory& spectrumHistory,
+                   ZoomHistory& pulseHistory, const CurveStore& store,
+                   const EnergyCalibration& calibration, StatusLine& status);
 
     ZoomHistory& currentHistory();
     void RecordAxesInSlot0();
@@ -47,7 +60,16 @@ public:
 private:
     void drawRubberBand(ChartFigures& figures, QPoint mouse);
 
-    TForm1& form_;
+    ChartView& chart_;
+    TFormAxis& axisDialog_;
+    QToolButton& zoomButton_;
+    QTimer& drawTimer_;
+    ToolFlags& flags_;
+    ZoomHistory& spectrumHistory_;
+    ZoomHistory& pulseHistory_;
+    const CurveStore& store_;
+    const EnergyCalibration& calibration_;
+    StatusLine& status_;
     bool countsAxisSetByUser_ = false;
     QString lastAxisDialogCaption_;
 };
