@@ -105,7 +105,10 @@ void TForm1::createDialogs()
                                             Chart1->legendItemHeight);
             });
     createZoomAndCalibration();
-    elementTable_ = std::make_unique<ElementTableController>(*this, prompts_, detectorModel_);
+    elementTable_ = std::make_unique<ElementTableController>(
+        *Chart1, *store_, *calibration_, *settings_, detectorModel_, flags_, tmDraw, *sbStart,
+        *FormAxis, *undo_, status_, prompts_,
+        [this](QSize size) { return desktop_->besideChart(size); }, this);
     results_ = new ResultsController(
         *this, *Chart1->parentWidget(), [this] { FormResize(); }, *store_, *calibration_, prompts_);
     viewMenu_->addAction(results_->viewAction());
