@@ -116,7 +116,10 @@ void TForm1::createDialogs()
                                  status_, prompts_, this);
     report_ = std::make_unique<ReportController>(*store_, *calibration_, *settings_, *peaks_,
                                                  *Chart1, flags_, status_, prompts_);
-    tools_ = std::make_unique<ChartToolsController>(*this);
+    tools_ = std::make_unique<ChartToolsController>(
+        *Chart1, *store_, *calibration_, flags_, tmDraw,
+        ChartToolButtons{*sbFit, *sbIntegral, *sbBLine, *sbDistance, *sbStart}, *results_, *undo_,
+        status_);
     tools_->runFit = [this](const std::vector<double>& positions, int first, int last) {
         const int source = store_->activeCurve;
         FitEngine engine(*store_, *calibration_, *settings_, detectorModel_, clock_, prompts_);
