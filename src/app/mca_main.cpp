@@ -86,7 +86,10 @@ TForm1::TForm1(MainWindowDeps deps, QWidget* parent)
     curveTools_ = std::make_unique<CurveToolsController>(*store_, *calibration_, *acquisition_,
                                                          flags_, *undo_, prompts_, this);
     pulseView_ = std::make_unique<PulseViewController>(*this, clock_);
-    longTerm_ = std::make_unique<LongTermSeriesController>(*this, clock_);
+    longTerm_ = std::make_unique<LongTermSeriesController>(
+        clock_, *connection_, *FormSet, *FormE_Cal, *Chart1, flags_, tmAuto, tmDraw,
+        std::vector<QToolButton*>{sbZoom, sbFit, sbIntegral, sbBLine, sbDistance}, status_,
+        [this] { mnStartClick(); }, [this] { mnStopClick(); });
     recovery_ = std::make_unique<RecoveryController>(*this, prompts_);
     desktop_ = new DesktopController(*this, prompts_);
 }
