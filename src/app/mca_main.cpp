@@ -85,7 +85,12 @@ TForm1::TForm1(MainWindowDeps deps, QWidget* parent)
     createDialogs();
     curveTools_ = std::make_unique<CurveToolsController>(*store_, *calibration_, *acquisition_,
                                                          flags_, *undo_, prompts_, this);
-    pulseView_ = std::make_unique<PulseViewController>(*this, clock_);
+    pulseView_ = std::make_unique<PulseViewController>(
+        clock_, *connection_, *acquisition_, *store_, *calibration_, *Chart1, flags_,
+        pulseZoomHistory_, *zoom_, tmUpdate,
+        PulseViewWidgets{*sbSpectrum, *mnSpectrum, *sbOscilloscope, *mnOsc, *sbFreeze, *pnFreeze,
+                         *pnInfo, std::vector<QToolButton*>{sbE, sbN, sbTM, sbResetSpectrum}},
+        status_);
     longTerm_ = std::make_unique<LongTermSeriesController>(
         clock_, *connection_, *FormSet, *FormE_Cal, *Chart1, flags_, tmAuto, tmDraw,
         std::vector<QToolButton*>{sbZoom, sbFit, sbIntegral, sbBLine, sbDistance}, status_,
