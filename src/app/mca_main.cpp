@@ -95,7 +95,9 @@ TForm1::TForm1(MainWindowDeps deps, QWidget* parent)
         clock_, *connection_, *FormSet, *FormE_Cal, *Chart1, flags_, tmAuto, tmDraw,
         std::vector<QToolButton*>{sbZoom, sbFit, sbIntegral, sbBLine, sbDistance}, status_,
         [this] { mnStartClick(); }, [this] { mnStopClick(); });
-    recovery_ = std::make_unique<RecoveryController>(*this, prompts_);
+    recovery_ =
+        std::make_unique<RecoveryController>(*this, *fileCommands_, file_, *store_, *calibration_,
+                                             *settings_, *Chart1, *acquisition_, prompts_);
     desktop_ = new DesktopController(*this, prompts_);
 }
 

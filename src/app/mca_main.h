@@ -25,9 +25,6 @@ class QFrame;
 
 namespace quarvel {
 
-// The window's caption before a file name, or alone for unsaved curves.
-inline const QString WindowCaption = QStringLiteral("Quarvel     ");
-
 class Acquisition;
 class CalibrationController;
 class CurveToolsController;

@@ -16,6 +16,9 @@ struct ToolFlags {
     bool autoRunning = false;       // a long-term series of measurements runs
 };
 
+// The window's caption before a file name, or alone for unsaved curves.
+inline const QString WindowCaption = QStringLiteral("Quarvel     ");
+
 // The file the curves belong to.
 struct CurvesFile {
     QString saveFileName;    // the file Save writes to; empty until one is chosen
