@@ -66,8 +66,7 @@ TForm1::TForm1(MainWindowDeps deps, QWidget* parent)
                                                  ? SettingsStore::FindSettingsFolder()
                                                  : deps.settingsFolder)),
       connection_(std::make_unique<DetectorConnection>(deps.driver, clock_, prompts_)),
-      acquisition_(std::make_unique<Acquisition>(*store_, clock_, *settings_, *calibration_)),
-      fileCommands_(std::make_unique<FileCommands>(*this, prompts_))
+      acquisition_(std::make_unique<Acquisition>(*store_, clock_, *settings_, *calibration_))
 {
     setObjectName(QStringLiteral("Form1"));
     // The help is shown by the program itself: a desktop without a handler
@@ -78,7 +77,14 @@ TForm1::TForm1(MainWindowDeps deps, QWidget* parent)
         *Chart1, flags_, *sbZoom, [this] { endMeasurementInSpectrumView(); }, prompts_, this);
     spectrumExport_ = std::make_unique<SpectrumExportController>(
         *store_, *calibration_, flags_, [this] { endMeasurementInSpectrumView(); }, prompts_, this);
-    undo_ = std::make_unique<UndoController>(*this);
+    undo_ = std::make_unique<UndoController>(*store_, *calibration_, *settings_, *Chart1, flags_,
+                                             *acquisition_, file_, zoomHistory_, *this, *sbE, *sbN,
+                                             [this](bool grid) { showSettingsHeld(grid); });
+    fileCommands_ = std::make_unique<FileCommands>(
+        *store_, *calibration_, *settings_, *Chart1, flags_, file_, zoomHistory_, *undo_, status_,
+        prompts_,
+        FileWindow{*this, *sbE, *sbN, [this] { endMeasurementInSpectrumView(); },
+                   [this] { RecordAxesInSlot0(); }, [this](bool grid) { showSettingsHeld(grid); }});
     createMenus();
     wireHandlers();
     FormCreate();
@@ -381,6 +387,14 @@ void TForm1::applySession()
     detectorModel_.Fano = s.Fano;
     detectorModel_.B = 0.0;
     Chart1->repaintChart();
+}
+
+void TForm1::showSettingsHeld(bool grid)
+{
+    if (grid)
+        applyGrid(settings_->Grid);
+    if (FormSet)
+        FormSet->showSettings();
 }
 
 void TForm1::applyGrid(bool on)

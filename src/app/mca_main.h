@@ -290,8 +290,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    friend class FileCommands;
-    friend class UndoController;
     void createComponents();
     void createDialogs();
     void createZoomAndCalibration();
@@ -307,6 +305,9 @@ private:
     // Ends a running measurement for a command that takes the curves as they
     // are, back in the spectrum view.
     void endMeasurementInSpectrumView();
+    // The Settings dialog, and with `grid` the chart's grid, show the settings
+    // held now (a file was read, a step undone).
+    void showSettingsHeld(bool grid);
     void showWarning(const QString& text);
 
     // SettingsHost
