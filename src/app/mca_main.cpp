@@ -104,7 +104,8 @@ TForm1::TForm1(MainWindowDeps deps, QWidget* parent)
     recovery_ =
         std::make_unique<RecoveryController>(*this, *fileCommands_, file_, *store_, *calibration_,
                                              *settings_, *Chart1, *acquisition_, prompts_);
-    desktop_ = new DesktopController(*this, prompts_);
+    desktop_ = new DesktopController(*this, *files_, *fileCommands_, *export_, *mnOpen, *store_,
+                                     *Chart1, flags_, *acquisition_, status_, prompts_);
 }
 
 void TForm1::createDialogs()
