@@ -71,9 +71,10 @@ struct Rig {
         qputenv("XDG_STATE_HOME", state.path().toLocal8Bit());
         form = std::make_unique<TForm1>(
             MainWindowDeps{prompts, clock, detector, settingsDir.path() + QLatin1Char('/')});
-        for (QTimer* t : {&form->tmConnect, &form->tmUpdate, &form->tmDraw, &form->tmCursorCoord})
+        for (QTimer* t :
+             {&form->tmConnect(), &form->tmUpdate(), &form->tmDraw(), &form->tmCursorCoord()})
             t->stop();
-        form->FormProp->setExecHook([](TFormProp&) { return 0; });
+        form->FormProp()->setExecHook([](TFormProp&) { return 0; });
         if (recovery)
             form->FormShow();
         CurveStore& store = form->store();

@@ -49,9 +49,10 @@ struct Rig {
     {
         form = std::make_unique<TForm1>(
             MainWindowDeps{prompts, clock, detector, settingsDir.path() + QLatin1Char('/')});
-        for (QTimer* t : {&form->tmConnect, &form->tmUpdate, &form->tmDraw, &form->tmCursorCoord})
+        for (QTimer* t :
+             {&form->tmConnect(), &form->tmUpdate(), &form->tmDraw(), &form->tmCursorCoord()})
             t->stop();
-        form->FormProp->setExecHook([](TFormProp&) { return 0; });
+        form->FormProp()->setExecHook([](TFormProp&) { return 0; });
         form->resize(941, 460);
         form->show();
         CurveStore& store = form->store();
@@ -63,7 +64,7 @@ struct Rig {
                 y[static_cast<std::size_t>(k)] = 1000.0 + k * 37.123 + c;
             store.touch(c);
         }
-        form->Chart1->repaintNow();
+        form->Chart1()->repaintNow();
     }
 
     // A change of one curve's comment, recorded as a step.
@@ -98,9 +99,9 @@ void BM_UndoAndRedo(benchmark::State& state)
     QUndoStack& stack = rig.form->undo().stack();
     for (auto _ : state) {
         stack.undo();
-        rig.form->Chart1->repaintNow();
+        rig.form->Chart1()->repaintNow();
         stack.redo();
-        rig.form->Chart1->repaintNow();
+        rig.form->Chart1()->repaintNow();
     }
 }
 BENCHMARK(BM_UndoAndRedo)->Unit(benchmark::kMillisecond);

@@ -117,7 +117,7 @@ int exportFromCommandLine(TForm1& form, const QString& out, const QString& file,
         errors = QStringLiteral("quarvel: cannot read %1\n").arg(file);
         return 1;
     }
-    ChartView& chart = *form.Chart1;
+    ChartView& chart = *form.Chart1();
     chart.repaintNow();
     const QString error = writeChartPicture(chart, out, *format);
     if (!error.isEmpty()) {

@@ -92,7 +92,7 @@ public:
     const SettingsStore& settingsFiles() const { return *files_; }
     Settings& settings() { return *settings_; }
     EnergyCalibration& calibration() { return *calibration_; }
-    ChartView* chart() const { return Chart1; }
+    ChartView* chart() const { return Chart1_; }
     QString statusText(int panel) const;
     void setStatusText(int panel, const QString& text);
 
@@ -205,84 +205,87 @@ public:
     // The text of the about box.
     QString aboutText() const;
     // Opens the help page; tests replace it.
-    std::function<bool(const QString& path)> openDocument;
+    void setOpenDocument(std::function<bool(const QString& path)> open)
+    {
+        openDocument_ = std::move(open);
+    }
     // Where the help page is looked for, first match wins.
     QStringList helpCandidates() const;
 
     // --- components, named as the program names them
-    ChartView* Chart1 = nullptr;
-    TFormSet* FormSet = nullptr;
-    TFormProp* FormProp = nullptr;
-    TFormAxis* FormAxis = nullptr;
-    TFormE_Cal* FormE_Cal = nullptr;
-    QFrame* pnStart = nullptr;
-    QFrame* pnReset = nullptr;
-    QFrame* pnOsc = nullptr;
-    QFrame* pnE_cal = nullptr;
-    QFrame* pnZoom = nullptr;
-    QFrame* pnTools = nullptr;
-    QFrame* pnFreeze = nullptr;
-    QLabel* pnInfo = nullptr;
-    QToolButton* sbStart = nullptr;
-    QToolButton* sbResetSpectrum = nullptr;
-    QToolButton* sbSpectrum = nullptr;
-    QToolButton* sbOscilloscope = nullptr;
-    QToolButton* sbE = nullptr;
-    QToolButton* sbN = nullptr;
-    QToolButton* sbZPrev = nullptr;
-    QToolButton* sbZAll = nullptr;
-    QToolButton* sbZoom = nullptr;
-    QToolButton* sbFit = nullptr;
-    QToolButton* sbMath = nullptr;
-    QToolButton* sbIntegral = nullptr;
-    QToolButton* sbBLine = nullptr;
-    QToolButton* sbDistance = nullptr;
-    QToolButton* sbTM = nullptr;
-    QToolButton* sbFreeze = nullptr;
-    std::array<QLabel*, 2> statusPanels{};
-    std::array<QIcon, 8> startGlyphs;
+    ChartView* Chart1() const { return Chart1_; }
+    TFormSet* FormSet() const { return FormSet_; }
+    TFormProp* FormProp() const { return FormProp_; }
+    TFormAxis* FormAxis() const { return FormAxis_; }
+    TFormE_Cal* FormE_Cal() const { return FormE_Cal_; }
+    QFrame* pnStart() const { return pnStart_; }
+    QFrame* pnReset() const { return pnReset_; }
+    QFrame* pnOsc() const { return pnOsc_; }
+    QFrame* pnE_cal() const { return pnE_cal_; }
+    QFrame* pnZoom() const { return pnZoom_; }
+    QFrame* pnTools() const { return pnTools_; }
+    QFrame* pnFreeze() const { return pnFreeze_; }
+    QLabel* pnInfo() const { return pnInfo_; }
+    QToolButton* sbStart() const { return sbStart_; }
+    QToolButton* sbResetSpectrum() const { return sbResetSpectrum_; }
+    QToolButton* sbSpectrum() const { return sbSpectrum_; }
+    QToolButton* sbOscilloscope() const { return sbOscilloscope_; }
+    QToolButton* sbE() const { return sbE_; }
+    QToolButton* sbN() const { return sbN_; }
+    QToolButton* sbZPrev() const { return sbZPrev_; }
+    QToolButton* sbZAll() const { return sbZAll_; }
+    QToolButton* sbZoom() const { return sbZoom_; }
+    QToolButton* sbFit() const { return sbFit_; }
+    QToolButton* sbMath() const { return sbMath_; }
+    QToolButton* sbIntegral() const { return sbIntegral_; }
+    QToolButton* sbBLine() const { return sbBLine_; }
+    QToolButton* sbDistance() const { return sbDistance_; }
+    QToolButton* sbTM() const { return sbTM_; }
+    QToolButton* sbFreeze() const { return sbFreeze_; }
+    const std::array<QLabel*, 2>& statusPanels() const { return statusPanels_; }
+    const std::array<QIcon, 8>& startGlyphs() const { return startGlyphs_; }
 
-    QAction* mnNewFile = nullptr;
-    QAction* mnOpen = nullptr;
-    QAction* mnSaveSameName = nullptr;
-    QAction* mnSave = nullptr;
-    QAction* mnPrint = nullptr;
-    QAction* mnExportPage = nullptr;
-    QAction* mnExportSpectrum = nullptr;
-    QAction* mnReport = nullptr;
-    QAction* mnExit = nullptr;
-    QAction* mnZoomFenster = nullptr;
-    QAction* mnZoomVorher = nullptr;
-    QAction* mnZoomAlles = nullptr;
-    QAction* mnSpectrum = nullptr;
-    QAction* mnOsc = nullptr;
-    QAction* mnParameterDerDarstellung = nullptr;
-    QAction* mnShowButtons = nullptr;
-    QAction* mnSettings = nullptr;
-    QAction* mnStart = nullptr;
-    QAction* mnStop = nullptr;
-    QAction* mnMesParam = nullptr;
-    QAction* mnStartAuto = nullptr;
-    QAction* mnStopAuto = nullptr;
-    QAction* mnNToE = nullptr;
-    QAction* mnEToN = nullptr;
-    QAction* mnMTabelle = nullptr;
-    QAction* mnGaussFit = nullptr;
-    QAction* mnIntegral = nullptr;
-    QAction* mnBaseline = nullptr;
-    QAction* mnDistance = nullptr;
-    QAction* mnFindPeaks = nullptr;
-    QAction* mnMath = nullptr;
-    QAction* mnAveraging = nullptr;
-    QAction* mnDetResponse = nullptr;
-    QAction* mnHContents = nullptr;
-    QAction* mnInfo = nullptr;
+    QAction* mnNewFile() const { return mnNewFile_; }
+    QAction* mnOpen() const { return mnOpen_; }
+    QAction* mnSaveSameName() const { return mnSaveSameName_; }
+    QAction* mnSave() const { return mnSave_; }
+    QAction* mnPrint() const { return mnPrint_; }
+    QAction* mnExportPage() const { return mnExportPage_; }
+    QAction* mnExportSpectrum() const { return mnExportSpectrum_; }
+    QAction* mnReport() const { return mnReport_; }
+    QAction* mnExit() const { return mnExit_; }
+    QAction* mnZoomFenster() const { return mnZoomFenster_; }
+    QAction* mnZoomVorher() const { return mnZoomVorher_; }
+    QAction* mnZoomAlles() const { return mnZoomAlles_; }
+    QAction* mnSpectrum() const { return mnSpectrum_; }
+    QAction* mnOsc() const { return mnOsc_; }
+    QAction* mnParameterDerDarstellung() const { return mnParameterDerDarstellung_; }
+    QAction* mnShowButtons() const { return mnShowButtons_; }
+    QAction* mnSettings() const { return mnSettings_; }
+    QAction* mnStart() const { return mnStart_; }
+    QAction* mnStop() const { return mnStop_; }
+    QAction* mnMesParam() const { return mnMesParam_; }
+    QAction* mnStartAuto() const { return mnStartAuto_; }
+    QAction* mnStopAuto() const { return mnStopAuto_; }
+    QAction* mnNToE() const { return mnNToE_; }
+    QAction* mnEToN() const { return mnEToN_; }
+    QAction* mnMTabelle() const { return mnMTabelle_; }
+    QAction* mnGaussFit() const { return mnGaussFit_; }
+    QAction* mnIntegral() const { return mnIntegral_; }
+    QAction* mnBaseline() const { return mnBaseline_; }
+    QAction* mnDistance() const { return mnDistance_; }
+    QAction* mnFindPeaks() const { return mnFindPeaks_; }
+    QAction* mnMath() const { return mnMath_; }
+    QAction* mnAveraging() const { return mnAveraging_; }
+    QAction* mnDetResponse() const { return mnDetResponse_; }
+    QAction* mnHContents() const { return mnHContents_; }
+    QAction* mnInfo() const { return mnInfo_; }
 
-    QTimer tmConnect;
-    QTimer tmUpdate;
-    QTimer tmDraw;
-    QTimer tmCursorCoord;
-    QTimer tmAuto;
+    QTimer& tmConnect() { return tmConnect_; }
+    QTimer& tmUpdate() { return tmUpdate_; }
+    QTimer& tmDraw() { return tmDraw_; }
+    QTimer& tmCursorCoord() { return tmCursorCoord_; }
+    QTimer& tmAuto() { return tmAuto_; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -318,9 +321,85 @@ private:
     void repaintChart() override;
     QRect clientRect() const;
 
+    // components
+    ChartView* Chart1_ = nullptr;
+    TFormSet* FormSet_ = nullptr;
+    TFormProp* FormProp_ = nullptr;
+    TFormAxis* FormAxis_ = nullptr;
+    TFormE_Cal* FormE_Cal_ = nullptr;
+    QFrame* pnStart_ = nullptr;
+    QFrame* pnReset_ = nullptr;
+    QFrame* pnOsc_ = nullptr;
+    QFrame* pnE_cal_ = nullptr;
+    QFrame* pnZoom_ = nullptr;
+    QFrame* pnTools_ = nullptr;
+    QFrame* pnFreeze_ = nullptr;
+    QLabel* pnInfo_ = nullptr;
+    QToolButton* sbStart_ = nullptr;
+    QToolButton* sbResetSpectrum_ = nullptr;
+    QToolButton* sbSpectrum_ = nullptr;
+    QToolButton* sbOscilloscope_ = nullptr;
+    QToolButton* sbE_ = nullptr;
+    QToolButton* sbN_ = nullptr;
+    QToolButton* sbZPrev_ = nullptr;
+    QToolButton* sbZAll_ = nullptr;
+    QToolButton* sbZoom_ = nullptr;
+    QToolButton* sbFit_ = nullptr;
+    QToolButton* sbMath_ = nullptr;
+    QToolButton* sbIntegral_ = nullptr;
+    QToolButton* sbBLine_ = nullptr;
+    QToolButton* sbDistance_ = nullptr;
+    QToolButton* sbTM_ = nullptr;
+    QToolButton* sbFreeze_ = nullptr;
+    std::array<QLabel*, 2> statusPanels_{};
+    std::array<QIcon, 8> startGlyphs_;
+
+    QAction* mnNewFile_ = nullptr;
+    QAction* mnOpen_ = nullptr;
+    QAction* mnSaveSameName_ = nullptr;
+    QAction* mnSave_ = nullptr;
+    QAction* mnPrint_ = nullptr;
+    QAction* mnExportPage_ = nullptr;
+    QAction* mnExportSpectrum_ = nullptr;
+    QAction* mnReport_ = nullptr;
+    QAction* mnExit_ = nullptr;
+    QAction* mnZoomFenster_ = nullptr;
+    QAction* mnZoomVorher_ = nullptr;
+    QAction* mnZoomAlles_ = nullptr;
+    QAction* mnSpectrum_ = nullptr;
+    QAction* mnOsc_ = nullptr;
+    QAction* mnParameterDerDarstellung_ = nullptr;
+    QAction* mnShowButtons_ = nullptr;
+    QAction* mnSettings_ = nullptr;
+    QAction* mnStart_ = nullptr;
+    QAction* mnStop_ = nullptr;
+    QAction* mnMesParam_ = nullptr;
+    QAction* mnStartAuto_ = nullptr;
+    QAction* mnStopAuto_ = nullptr;
+    QAction* mnNToE_ = nullptr;
+    QAction* mnEToN_ = nullptr;
+    QAction* mnMTabelle_ = nullptr;
+    QAction* mnGaussFit_ = nullptr;
+    QAction* mnIntegral_ = nullptr;
+    QAction* mnBaseline_ = nullptr;
+    QAction* mnDistance_ = nullptr;
+    QAction* mnFindPeaks_ = nullptr;
+    QAction* mnMath_ = nullptr;
+    QAction* mnAveraging_ = nullptr;
+    QAction* mnDetResponse_ = nullptr;
+    QAction* mnHContents_ = nullptr;
+    QAction* mnInfo_ = nullptr;
+
+    QTimer tmConnect_;
+    QTimer tmUpdate_;
+    QTimer tmDraw_;
+    QTimer tmCursorCoord_;
+    QTimer tmAuto_;
+
     Prompts& prompts_;
+    std::function<bool(const QString& path)> openDocument_;
     Clock& clock_;
-    StatusLine status_{statusPanels};
+    StatusLine status_{statusPanels_};
     ToolFlags flags_;
     CurvesFile file_;
     ZoomHistory zoomHistory_;

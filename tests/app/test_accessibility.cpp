@@ -46,13 +46,13 @@ struct AccessWindow {
 
     AccessWindow()
     {
-        for (QTimer* t :
-             {&form.tmConnect, &form.tmUpdate, &form.tmDraw, &form.tmCursorCoord, &form.tmAuto})
+        for (QTimer* t : {&form.tmConnect(), &form.tmUpdate(), &form.tmDraw(),
+                          &form.tmCursorCoord(), &form.tmAuto()})
             t->stop();
-        form.FormSet->setExecHook([this](QDialog& d) { return check(d); });
-        form.FormProp->setExecHook([this](QDialog& d) { return check(d); });
-        form.FormAxis->setExecHook([this](QDialog& d) { return check(d); });
-        form.FormE_Cal->setExecHook([this](QDialog& d) { return check(d); });
+        form.FormSet()->setExecHook([this](QDialog& d) { return check(d); });
+        form.FormProp()->setExecHook([this](QDialog& d) { return check(d); });
+        form.FormAxis()->setExecHook([this](QDialog& d) { return check(d); });
+        form.FormE_Cal()->setExecHook([this](QDialog& d) { return check(d); });
         form.curveTools().FormMath->setExecHook([this](QDialog& d) { return check(d); });
         form.curveTools().FormAve->setExecHook([this](QDialog& d) { return check(d); });
         form.firmwareUpdate().FormFlash->setExecHook([this](QDialog& d) { return check(d); });

@@ -41,10 +41,10 @@ struct FileCommandsTest : ::testing::Test {
 
     FileCommandsTest()
     {
-        form.FormProp->setExecHook([](TFormProp&) { return 0; });
-        form.FormSet->setExecHook([](TFormSet&) { return 0; });
-        for (QTimer* t :
-             {&form.tmConnect, &form.tmUpdate, &form.tmDraw, &form.tmCursorCoord, &form.tmAuto})
+        form.FormProp()->setExecHook([](TFormProp&) { return 0; });
+        form.FormSet()->setExecHook([](TFormSet&) { return 0; });
+        for (QTimer* t : {&form.tmConnect(), &form.tmUpdate(), &form.tmDraw(),
+                          &form.tmCursorCoord(), &form.tmAuto()})
             t->stop();
         form.resize(941, 460);
         form.show();
@@ -69,7 +69,7 @@ struct FileCommandsTest : ::testing::Test {
 
     void setAxes(double x0, double x1, double y0, double y1, bool log)
     {
-        ChartView& chart = *form.Chart1;
+        ChartView& chart = *form.Chart1();
         chart.setAxisAutomatic(ChartAxis::Bottom, false);
         chart.setAxisAutomatic(ChartAxis::Left, false);
         chart.setLeftLogarithmic(log);
@@ -163,11 +163,11 @@ TEST_F(FileCommandsTest, SaveNewOpenBringsEverythingBack)
     EXPECT_TRUE(s.Stairs);
     EXPECT_EQ(s.MaxFitT, 9);
     EXPECT_DOUBLE_EQ(s.Sigma, 0.3);
-    EXPECT_DOUBLE_EQ(form.Chart1->xAxis->range().lower, 10);
-    EXPECT_DOUBLE_EQ(form.Chart1->xAxis->range().upper, 500);
-    EXPECT_DOUBLE_EQ(form.Chart1->yAxis->range().lower, 1);
-    EXPECT_DOUBLE_EQ(form.Chart1->yAxis->range().upper, 2000);
-    EXPECT_TRUE(form.Chart1->leftLogarithmic());
+    EXPECT_DOUBLE_EQ(form.Chart1()->xAxis->range().lower, 10);
+    EXPECT_DOUBLE_EQ(form.Chart1()->xAxis->range().upper, 500);
+    EXPECT_DOUBLE_EQ(form.Chart1()->yAxis->range().lower, 1);
+    EXPECT_DOUBLE_EQ(form.Chart1()->yAxis->range().upper, 2000);
+    EXPECT_TRUE(form.Chart1()->leftLogarithmic());
     EXPECT_DOUBLE_EQ(form.zoomHistory()[0].xMax, 500);
 
     EXPECT_FALSE(store.dataChanged);

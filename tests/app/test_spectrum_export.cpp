@@ -71,14 +71,14 @@ struct SpectrumExport : ::testing::Test, WindowBench {
 
 TEST_F(SpectrumExport, SitsRightAfterExportGraph)
 {
-    const auto* file = qobject_cast<QMenu*>(form.mnExportPage->parent());
+    const auto* file = qobject_cast<QMenu*>(form.mnExportPage()->parent());
     ASSERT_TRUE(file);
     const QList<QAction*> items = file->actions();
-    const qsizetype graph = items.indexOf(form.mnExportPage);
+    const qsizetype graph = items.indexOf(form.mnExportPage());
     ASSERT_GE(graph, 0);
     ASSERT_LT(graph + 1, items.size());
-    EXPECT_EQ(items[graph + 1], form.mnExportSpectrum);
-    EXPECT_EQ(form.mnExportSpectrum->text().remove(QLatin1Char('&')),
+    EXPECT_EQ(items[graph + 1], form.mnExportSpectrum());
+    EXPECT_EQ(form.mnExportSpectrum()->text().remove(QLatin1Char('&')),
               QStringLiteral("Export Spectrum..."));
 }
 

@@ -51,7 +51,7 @@ struct StateHome {
 struct Window : WindowBench {
     Window()
     {
-        form.FormProp->setExecHook([](TFormProp&) { return 0; });
+        form.FormProp()->setExecHook([](TFormProp&) { return 0; });
     }
     void measure(int seconds)
     {
@@ -214,9 +214,9 @@ TEST(Recovery, EachFinishedMeasurementOfASeriesIsWritten)
     Window w;
     w.form.FormShow();
     w.form.settings().TFull_Default = 5;
-    w.form.FormSet->chbAuto->setChecked(true);
-    w.form.FormSet->ePeriod->setText(QStringLiteral("600"));
-    w.form.FormSet->eNAuto->setText(QStringLiteral("2"));
+    w.form.FormSet()->chbAuto->setChecked(true);
+    w.form.FormSet()->ePeriod->setText(QStringLiteral("600"));
+    w.form.FormSet()->eNAuto->setText(QStringLiteral("2"));
     w.form.tmConnectTimer();
     w.form.mnStartAutoClick();
     ASSERT_TRUE(w.form.measuring());
