@@ -17,6 +17,7 @@ namespace quarvel {
 
 class ChartView;
 class Prompts;
+class TForm1;
 struct ToolFlags;
 
 // Print... and Export Graph... of the main window. The dialogs are hooks so

@@ -7,6 +7,7 @@
 #include "app/window_state.h"
 #include "base/prompts.h"
 #include "display/chart_view.h"
+#include "display/zoom_history.h"
 #include "spectra/curve_store.h"
 #include "spectra/spectrum_open.h"
 #include "values/calibration.h"
