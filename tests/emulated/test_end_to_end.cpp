@@ -194,7 +194,7 @@ TEST_P(EndToEnd, DiscoveryFindsTheChipByItsProductAndSetsUpTheLink)
     b.connection.tmConnectTimer();
     EXPECT_TRUE(b.prompts.shown().empty()) << b.prompts.texts().join('|').toStdString();
     ASSERT_TRUE(b.connection.detectorConnected());
-    EXPECT_TRUE(b.sbStart());
+    EXPECT_TRUE(b.sbStart);
     EXPECT_EQ(b.connection.firmwareVersion(), 3);
     b.clock.wait(100); // the start command on its way
     EXPECT_EQ(b.device.detector().mode(), SimulatedDetector::Mode::Spectrum);
@@ -276,14 +276,14 @@ TEST_P(EndToEnd, UnplugMidMeasurementAndReplug)
 
     b.connection.tmConnectTimer();
     EXPECT_FALSE(b.connection.detectorConnected());
-    EXPECT_FALSE(b.sbStart());
+    EXPECT_FALSE(b.sbStart);
     b.connection.tmConnectTimer();
     EXPECT_FALSE(b.connection.detectorConnected()) << "nothing to find while unplugged";
 
     b.device.plugIn();
     b.connection.tmConnectTimer();
     ASSERT_TRUE(b.connection.detectorConnected()) << b.prompts.texts().join('|').toStdString();
-    EXPECT_TRUE(b.sbStart());
+    EXPECT_TRUE(b.sbStart);
     EXPECT_EQ(b.prompts.texts(), QStringList{kLost});
 
     b.prompts.answer(Answer::No); // a new curve, not the unfinished one
@@ -353,7 +353,7 @@ TEST_P(EndToEnd, UnplugMidUpdateEndsItAndTheReplugOffersItAgain)
     EXPECT_EQ(b.prompts.shown().size(), 2u) << b.prompts.texts().join('|').toStdString();
     EXPECT_LT(b.clock.tickCount() - unpluggedAt, 1000u) << "no reply is awaited from a gone device";
     EXPECT_FALSE(b.connection.detectorConnected());
-    EXPECT_FALSE(b.sbStart());
+    EXPECT_FALSE(b.sbStart);
     expectWritten(b.device.detector(), 9);
 
     b.device.plugIn();
