@@ -25,9 +25,8 @@ namespace {
 struct SpectrumExport : ::testing::Test, WindowBench {
     QTemporaryDir dir;
     // The window's command with its save dialog scripted.
-    SpectrumExportController exporter{form.store(), form.calibration(),
-                                      form.flags(), [this] { form.EndMeasurement(); },
-                                      prompts,      &form};
+    SpectrumExportController exporter{form.store(), form.calibration(), form.flags(),
+                                      [this] { form.EndMeasurement(); }, prompts, &form};
     // What each save dialog showed: its title and file types.
     std::vector<std::pair<QString, QStringList>> dialogs;
 
