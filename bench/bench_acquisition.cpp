@@ -4,15 +4,15 @@
 // second of link data queued (11,520 bytes) from the driver queue to the
 // counts, and the resident memory an hour of full-rate polling adds
 // ("rss_growth_kB").
-#include "analysis/calibration.h"
 #include "base/clock.h"
 #include "detector/acquisition.h"
 #include "detector/memory_link.h"
 #include "detector/simulator_driver.h"
 #include "detector/stream_recorder.h"
-#include "settings/settings.h"
 #include "spectra/curve_store.h"
 #include "support/scripted_prompts.h"
+#include "values/calibration.h"
+#include "values/settings.h"
 
 #include <QBuffer>
 

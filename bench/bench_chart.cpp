@@ -5,12 +5,12 @@
 // 3, against the chart library drawing the same points by itself, and the
 // resident memory of a process that holds them.
 
-#include "analysis/calibration.h"
 #include "display/chart_view.h"
 #include "gui_bench_main.h"
-#include "settings/settings.h"
 #include "spectra/curve_store.h"
 #include "support/scripted_prompts.h"
+#include "values/calibration.h"
+#include "values/settings.h"
 
 #include <QApplication>
 #include <QFile>

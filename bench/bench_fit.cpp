@@ -3,13 +3,13 @@
 // The Gauss fit: least squares on two lines over about 100 channels, and the
 // step search on an iron-55 spectrum (Mn K-alpha and K-beta) under its time
 // limit. Counters report how far each method's positions lie from the truth.
-#include "analysis/calibration.h"
 #include "analysis/fit_least_squares.h"
 #include "analysis/mca_fit.h"
 #include "base/clock.h"
-#include "settings/settings.h"
 #include "spectra/curve_store.h"
 #include "support/scripted_prompts.h"
+#include "values/calibration.h"
+#include "values/settings.h"
 
 #include <benchmark/benchmark.h>
 

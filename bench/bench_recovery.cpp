@@ -11,19 +11,19 @@
 //   clock; the counters give the median and the longest real time of a poll.
 // BM_PollThatWritesRecovery's poll_cpu_ms is the poll thread's own processor
 // time, apart from waiting for a core.
-#include "analysis/calibration.h"
 #include "app/mca_main.h"
 #include "app/recovery_controller.h"
 #include "base/clock.h"
 #include "detector/simulator_driver.h"
+#include "display/mca_prop.h"
 #include "gui_bench_main.h"
 #include "settings/mca_set.h"
-#include "settings/settings.h"
 #include "spectra/curve_store.h"
-#include "spectra/mca_prop.h"
 #include "spectra/recovery_store.h"
 #include "spectra/spectrum_open.h"
 #include "support/scripted_prompts.h"
+#include "values/calibration.h"
+#include "values/settings.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -71,9 +71,10 @@ struct Rig {
         qputenv("XDG_STATE_HOME", state.path().toLocal8Bit());
         form = std::make_unique<TForm1>(
             MainWindowDeps{prompts, clock, detector, settingsDir.path() + QLatin1Char('/')});
-        for (QTimer* t : {&form->tmConnect, &form->tmUpdate, &form->tmDraw, &form->tmCursorCoord})
+        for (QTimer* t :
+             {&form->tmConnect(), &form->tmUpdate(), &form->tmDraw(), &form->tmCursorCoord()})
             t->stop();
-        form->FormProp->setExecHook([](TFormProp&) { return 0; });
+        form->FormProp()->setExecHook([](TFormProp&) { return 0; });
         if (recovery)
             form->FormShow();
         CurveStore& store = form->store();

@@ -9,19 +9,19 @@
 // - BM_TakeSnapshot, BM_SameContent, BM_ExchangeSnapshot: the core parts.
 // The counters give the memory one state holds and the history holds at 20
 // steps.
-#include "analysis/calibration.h"
 #include "app/mca_main.h"
 #include "app/undo_controller.h"
 #include "base/clock.h"
 #include "detector/simulator_driver.h"
 #include "display/chart_view.h"
+#include "display/mca_prop.h"
 #include "gui_bench_main.h"
 #include "settings/mca_set.h"
-#include "settings/settings.h"
 #include "spectra/curve_store.h"
-#include "spectra/mca_prop.h"
 #include "spectra/store_snapshot.h"
 #include "support/scripted_prompts.h"
+#include "values/calibration.h"
+#include "values/settings.h"
 
 #include <QTemporaryDir>
 #include <QUndoStack>
@@ -49,9 +49,10 @@ struct Rig {
     {
         form = std::make_unique<TForm1>(
             MainWindowDeps{prompts, clock, detector, settingsDir.path() + QLatin1Char('/')});
-        for (QTimer* t : {&form->tmConnect, &form->tmUpdate, &form->tmDraw, &form->tmCursorCoord})
+        for (QTimer* t :
+             {&form->tmConnect(), &form->tmUpdate(), &form->tmDraw(), &form->tmCursorCoord()})
             t->stop();
-        form->FormProp->setExecHook([](TFormProp&) { return 0; });
+        form->FormProp()->setExecHook([](TFormProp&) { return 0; });
         form->resize(941, 460);
         form->show();
         CurveStore& store = form->store();
@@ -63,7 +64,7 @@ struct Rig {
                 y[static_cast<std::size_t>(k)] = 1000.0 + k * 37.123 + c;
             store.touch(c);
         }
-        form->Chart1->repaintNow();
+        form->Chart1()->repaintNow();
     }
 
     // A change of one curve's comment, recorded as a step.
@@ -98,9 +99,9 @@ void BM_UndoAndRedo(benchmark::State& state)
     QUndoStack& stack = rig.form->undo().stack();
     for (auto _ : state) {
         stack.undo();
-        rig.form->Chart1->repaintNow();
+        rig.form->Chart1()->repaintNow();
         stack.redo();
-        rig.form->Chart1->repaintNow();
+        rig.form->Chart1()->repaintNow();
     }
 }
 BENCHMARK(BM_UndoAndRedo)->Unit(benchmark::kMillisecond);

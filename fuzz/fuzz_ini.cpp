@@ -2,10 +2,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Settings files are outside bytes: whatever they hold, reading gives usable
 // values, and what is written from them reads back the same.
-#include "analysis/calibration.h"
 #include "settings/ini_document.h"
 #include "settings/mca_init.h"
-#include "settings/settings.h"
+#include "values/calibration.h"
+#include "values/settings.h"
 
 #include <cmath>
 #include <cstdint>

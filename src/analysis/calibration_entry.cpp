@@ -2,8 +2,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "analysis/calibration_entry.h"
 
-#include "analysis/calibration.h"
 #include "base/number_format.h"
+#include "values/calibration.h"
 
 #include <utility>
 

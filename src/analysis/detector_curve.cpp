@@ -2,10 +2,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "analysis/detector_curve.h"
 
-#include "analysis/calibration.h"
 #include "analysis/detector_response.h"
 #include "base/prompts.h"
 #include "spectra/curve_store.h"
+#include "values/calibration.h"
 
 namespace quarvel {
 

@@ -2,9 +2,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "analysis/mca_E_cal.h"
 
-#include "analysis/calibration.h"
 #include "analysis/calibration_entry.h"
 #include "base/prompts.h"
+#include "values/calibration.h"
 
 #include <QCursor>
 #include <QGridLayout>

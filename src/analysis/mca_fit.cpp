@@ -2,12 +2,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "analysis/mca_fit.h"
 
-#include "analysis/calibration.h"
 #include "analysis/fit_least_squares.h"
 #include "analysis/fit_report.h"
 #include "base/clock.h"
 #include "base/prompts.h"
 #include "spectra/curve_store.h"
+#include "values/calibration.h"
 
 #include <algorithm>
 #include <cmath>

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "analysis/detector_model.h"
-#include "settings/settings.h"
+#include "values/settings.h"
 
 #include <QString>
 

@@ -2,16 +2,29 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+class QToolButton;
+
 namespace quarvel {
 
-class TForm1;
+class ChartView;
+class CurveStore;
+class TFormE_Cal;
+class UndoController;
 class ZoomController;
+class ZoomHistory;
+struct EnergyCalibration;
+struct ToolFlags;
 
 // The switch between the channel and the energy representation. Every change
 // to energy passes through the calibration dialog.
 class CalibrationController {
 public:
-    CalibrationController(TForm1& form, ZoomController& zoom);
+    // `energyButton` and `channelButton` are the E and N buttons; `history`
+    // is the zoom history of the spectrum view.
+    CalibrationController(EnergyCalibration& calibration, CurveStore& store, ChartView& chart,
+                          TFormE_Cal& calibrationDialog, QToolButton& energyButton,
+                          QToolButton& channelButton, const ToolFlags& flags, UndoController& undo,
+                          ZoomHistory& history, ZoomController& zoom);
 
     void sbEClick();
     void sbNClick();
@@ -26,7 +39,15 @@ private:
     // calibration now selects.
     void convert();
 
-    TForm1& form_;
+    EnergyCalibration& calibration_;
+    CurveStore& store_;
+    ChartView& chart_;
+    TFormE_Cal& calibrationDialog_;
+    QToolButton& energyButton_;
+    QToolButton& channelButton_;
+    const ToolFlags& flags_;
+    UndoController& undo_;
+    ZoomHistory& history_;
     ZoomController& zoom_;
 };
 

@@ -2,15 +2,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/chart_tools_controller.h"
 
-#include "analysis/calibration.h"
-#include "app/mca_main.h"
 #include "app/results_controller.h"
+#include "app/status_line.h"
 #include "app/undo_controller.h"
+#include "app/window_state.h"
 #include "display/chart_rules.h"
 #include "display/chart_view.h"
 #include "spectra/curve_store.h"
+#include "values/calibration.h"
 
-#include <QLabel>
+#include <QTimer>
 #include <QToolButton>
 
 #include <algorithm>
@@ -29,10 +30,16 @@ QColor inverse(const QColor& c)
 
 } // namespace
 
-ChartToolsController::ChartToolsController(TForm1& form)
-    : form_(form), clicks_(form.toolsIdle, form.awaitingFirstPoint)
+ChartToolsController::ChartToolsController(ChartView& chart, CurveStore& store,
+                                           const EnergyCalibration& calibration, ToolFlags& flags,
+                                           QTimer& drawTimer, ChartToolButtons buttons,
+                                           ResultsController& results, UndoController& undo,
+                                           StatusLine& status)
+    : chart_(chart), store_(store), calibration_(calibration), flags_(flags), drawTimer_(drawTimer),
+      buttons_(buttons), results_(results), undo_(undo), status_(status),
+      clicks_(flags.toolsIdle, flags.awaitingFirstPoint)
 {
-    ChartView& c = *form_.Chart1;
+    ChartView& c = chart_;
     c.setOverlayStep(ChartView::OverlayStep::Baseline,
                      [this](ChartFigures& f, QPoint mouse) { drawBaselineBand(f, mouse); });
     c.setOverlayStep(ChartView::OverlayStep::FitIntegral,
@@ -45,13 +52,13 @@ QToolButton* ChartToolsController::buttonOf(ChartTool tool) const
 {
     switch (tool) {
     case ChartTool::Fit:
-        return form_.sbFit;
+        return &buttons_.fit;
     case ChartTool::Integral:
-        return form_.sbIntegral;
+        return &buttons_.integral;
     case ChartTool::Baseline:
-        return form_.sbBLine;
+        return &buttons_.baseline;
     case ChartTool::Distance:
-        return form_.sbDistance;
+        return &buttons_.distance;
     case ChartTool::None:
         break;
     }
@@ -60,7 +67,7 @@ QToolButton* ChartToolsController::buttonOf(ChartTool tool) const
 
 bool ChartToolsController::hasActiveCurve() const
 {
-    const CurveStore& store = form_.store();
+    const CurveStore& store = store_;
     return store.activeCurve >= 0 && store.activeCurve < store.count();
 }
 
@@ -68,29 +75,29 @@ int ChartToolsController::pointCount() const
 {
     if (!hasActiveCurve())
         return 0;
-    const Curve& curve = form_.store().curve(form_.store().activeCurve);
+    const Curve& curve = store_.curve(store_.activeCurve);
     return static_cast<int>(std::min(curve.x.size(), curve.y.size()));
 }
 
 AxisPoint ChartToolsController::axisPointAt(QPoint pos) const
 {
-    ChartView& c = *form_.Chart1;
-    QCPGraph* graph = form_.spectrumView ? c.curveGraph(form_.store().activeCurve) : nullptr;
+    ChartView& c = chart_;
+    QCPGraph* graph = flags_.spectrumView ? c.curveGraph(store_.activeCurve) : nullptr;
     QCPAxis* valueAxis = graph ? graph->valueAxis() : c.yAxis;
     return {c.xAxis->pixelToCoord(pos.x()), valueAxis->pixelToCoord(pos.y())};
 }
 
 QPoint ChartToolsController::pixelOf(AxisPoint p) const
 {
-    ChartView& c = *form_.Chart1;
-    QCPGraph* graph = form_.spectrumView ? c.curveGraph(form_.store().activeCurve) : nullptr;
+    ChartView& c = chart_;
+    QCPGraph* graph = flags_.spectrumView ? c.curveGraph(store_.activeCurve) : nullptr;
     QCPAxis* valueAxis = graph ? graph->valueAxis() : c.yAxis;
     return {qRound(c.xAxis->coordToPixel(p.x)), qRound(valueAxis->coordToPixel(p.y))};
 }
 
 QColor ChartToolsController::curveColor() const
 {
-    QCPGraph* graph = form_.Chart1->curveGraph(form_.store().activeCurve);
+    QCPGraph* graph = chart_.curveGraph(store_.activeCurve);
     return graph ? graph->pen().color() : QColor(Qt::black);
 }
 
@@ -101,7 +108,7 @@ void ChartToolsController::buttonClicked(ChartTool tool)
     QToolButton* button = buttonOf(tool);
     if (!button)
         return;
-    ChartView& c = *form_.Chart1;
+    ChartView& c = chart_;
     if (button->isChecked()) {
         if (!clicks_.start(tool, hasActiveCurve())) {
             button->setChecked(false);
@@ -109,25 +116,25 @@ void ChartToolsController::buttonClicked(ChartTool tool)
         }
         switch (tool) {
         case ChartTool::Fit:
-            form_.tmDraw.stop();
+            drawTimer_.stop();
             c.clearOverlay();
-            c.captureChannelPixelMapping(form_.store().activeCurve);
-            form_.setStatusText(0, toolStartText(tool));
-            form_.tmDraw.start();
+            c.captureChannelPixelMapping(store_.activeCurve);
+            status_.setText(0, toolStartText(tool));
+            drawTimer_.start();
             c.repaintChart();
             break;
         case ChartTool::Integral:
-            c.captureChannelPixelMapping(form_.store().activeCurve);
-            form_.setStatusText(0, toolStartText(tool));
+            c.captureChannelPixelMapping(store_.activeCurve);
+            status_.setText(0, toolStartText(tool));
             break;
         case ChartTool::Baseline:
-            form_.tmDraw.stop();
-            form_.setStatusText(0, toolStartText(tool));
+            drawTimer_.stop();
+            status_.setText(0, toolStartText(tool));
             c.repaintChart();
             break;
         case ChartTool::Distance:
             c.repaintChart();
-            form_.setStatusText(0, toolStartText(tool));
+            status_.setText(0, toolStartText(tool));
             break;
         case ChartTool::None:
             break;
@@ -137,15 +144,15 @@ void ChartToolsController::buttonClicked(ChartTool tool)
     if (clicks_.tool() != tool)
         return;
     clicks_.cancel(tool);
-    form_.tmDraw.stop();
+    drawTimer_.stop();
     c.clearOverlay();
     c.repaintChart();
-    form_.setStatusText(0, {});
+    status_.setText(0, {});
 }
 
 void ChartToolsController::menuClicked(ChartTool tool)
 {
-    if (!form_.toolsIdle || form_.sbStart->isChecked())
+    if (!flags_.toolsIdle || buttons_.start.isChecked())
         return;
     buttonOf(tool)->setChecked(true);
     buttonClicked(tool);
@@ -155,7 +162,7 @@ void ChartToolsController::formResized()
 {
     if (clicks_.tool() != ChartTool::Fit)
         return;
-    form_.sbFit->setChecked(false);
+    buttons_.fit.setChecked(false);
     buttonClicked(ChartTool::Fit);
 }
 
@@ -165,7 +172,7 @@ void ChartToolsController::Chart1MouseDown(Qt::MouseButton button, QPoint pos)
 {
     if (clicks_.tool() == ChartTool::None)
         return;
-    const ChartView& c = *form_.Chart1;
+    const ChartView& c = chart_;
     const double p =
         clickedPointIndex(pos.x(), c.channelZeroPixel, c.pixelsPerChannel, pointCount());
     if (button == Qt::LeftButton)
@@ -177,7 +184,7 @@ void ChartToolsController::Chart1MouseDown(Qt::MouseButton button, QPoint pos)
 void ChartToolsController::handle(ChartToolClicks::Step step, QPoint pos, double p)
 {
     using Step = ChartToolClicks::Step;
-    ChartView& c = *form_.Chart1;
+    ChartView& c = chart_;
     switch (step) {
     case Step::None:
         return;
@@ -186,17 +193,17 @@ void ChartToolsController::handle(ChartToolClicks::Step step, QPoint pos, double
         return;
     case Step::PeaksComplete:
         drawPeakMark(pos, p);
-        form_.tmDraw.stop();
+        drawTimer_.stop();
         c.clearOverlay();
-        form_.setStatusText(0, PeaksCompleteText);
+        status_.setText(0, PeaksCompleteText);
         return;
     case Step::PeaksEnded:
-        form_.tmDraw.stop();
+        drawTimer_.stop();
         c.clearOverlay();
-        form_.setStatusText(0, FittingIntervalText);
+        status_.setText(0, FittingIntervalText);
         return;
     case Step::IntervalStarted:
-        form_.tmDraw.start();
+        drawTimer_.start();
         return;
     case Step::IntervalDone:
         endInterval();
@@ -204,28 +211,27 @@ void ChartToolsController::handle(ChartToolClicks::Step step, QPoint pos, double
     case Step::BaselinePoint:
         drawBaselinePoint(pos);
         if (clicks_.baselinePoints().size() == 1)
-            form_.tmDraw.start();
+            drawTimer_.start();
         return;
     case Step::BaselineDone:
         applyBaseline();
         return;
     case Step::DistanceFirst:
         drawDistanceCross(pos);
-        form_.setStatusText(0, SecondPointText);
+        status_.setText(0, SecondPointText);
         return;
     case Step::DistanceDone: {
         drawDistanceCross(pos);
-        form_.sbDistance->setChecked(false);
-        const DistanceUnits units = !form_.spectrumView          ? DistanceUnits::Pulse
-                                    : form_.calibration().calAsE ? DistanceUnits::Energy
-                                                                 : DistanceUnits::Channels;
+        buttons_.distance.setChecked(false);
+        const DistanceUnits units = !flags_.spectrumView  ? DistanceUnits::Pulse
+                                    : calibration_.calAsE ? DistanceUnits::Energy
+                                                          : DistanceUnits::Channels;
         const auto& points = clicks_.distancePoints();
-        form_.setStatusText(0, distanceText(points.at(0), points.at(1), units));
-        const QString curve = !form_.spectrumView ? QStringLiteral("Pulse")
-                              : hasActiveCurve()
-                                  ? form_.store().title(form_.store().activeCurve)
-                                  : QString();
-        form_.results().addDistance(curve, points.at(0), points.at(1), units);
+        status_.setText(0, distanceText(points.at(0), points.at(1), units));
+        const QString curve = !flags_.spectrumView ? QStringLiteral("Pulse")
+                              : hasActiveCurve()   ? store_.title(store_.activeCurve)
+                                                   : QString();
+        results_.addDistance(curve, points.at(0), points.at(1), units);
         return;
     }
     }
@@ -233,21 +239,21 @@ void ChartToolsController::handle(ChartToolClicks::Step step, QPoint pos, double
 
 void ChartToolsController::endInterval()
 {
-    ChartView& c = *form_.Chart1;
-    form_.tmDraw.stop();
+    ChartView& c = chart_;
+    drawTimer_.stop();
     c.clearOverlay();
     if (clicks_.finishedTool() == ChartTool::Fit) {
-        form_.sbFit->setChecked(false);
+        buttons_.fit.setChecked(false);
         c.repaintChart();
-        form_.setStatusText(0, PerformingIterationsText);
+        status_.setText(0, PerformingIterationsText);
         // The fit keeps the window busy; the text must be on screen before.
-        form_.statusPanels[0]->repaint();
-        const UndoStep step = form_.undo().step(QStringLiteral("Gauss-Fit %1"));
+        status_.repaintNow(0);
+        const UndoStep step = undo_.step(QStringLiteral("Gauss-Fit %1"));
         if (runFit)
             runFit(clicks_.peakPositions(), clicks_.intervalLow(), clicks_.intervalHigh());
-        form_.setStatusText(0, {});
+        status_.setText(0, {});
     } else {
-        form_.sbIntegral->setChecked(false);
+        buttons_.integral.setChecked(false);
         showIntegral();
     }
 }
@@ -256,18 +262,18 @@ void ChartToolsController::showIntegral()
 {
     if (!hasActiveCurve())
         return;
-    const CurveStore& store = form_.store();
+    const CurveStore& store = store_;
     const int index = store.activeCurve;
     const Curve& curve = store.curve(index);
     const int first = clicks_.intervalFirst();
     const int second = clicks_.intervalSecond();
     const double integral = intervalIntegral(curve.y, first, second);
-    form_.setStatusText(
-        0, integralText(curve.title, curve.x, first, second, integral, form_.calibration().calAsE));
-    form_.results().addIntegral(index, first, second, integral);
+    status_.setText(
+        0, integralText(curve.title, curve.x, first, second, integral, calibration_.calAsE));
+    results_.addIntegral(index, first, second, integral);
 
     // Bars from the reference level to each count, until the next repaint.
-    ChartView& c = *form_.Chart1;
+    ChartView& c = chart_;
     const int n = pointCount();
     if (n == 0)
         return;
@@ -295,24 +301,22 @@ void ChartToolsController::showIntegral()
 
 void ChartToolsController::applyBaseline()
 {
-    form_.tmDraw.stop();
-    form_.Chart1->clearOverlay();
-    const UndoStep step = form_.undo().step(QStringLiteral("Baseline Correction %1"));
+    drawTimer_.stop();
+    chart_.clearOverlay();
+    const UndoStep step = undo_.step(QStringLiteral("Baseline Correction %1"));
     if (hasActiveCurve())
-        addBaselineCorrectedCurve(form_.store(), form_.store().activeCurve,
-                                  clicks_.baselinePoints());
-    form_.setStatusText(0, {});
-    form_.sbBLine->setChecked(false);
-    form_.Chart1->repaintChart();
+        addBaselineCorrectedCurve(store_, store_.activeCurve, clicks_.baselinePoints());
+    status_.setText(0, {});
+    buttons_.baseline.setChecked(false);
+    chart_.repaintChart();
 }
 
 // ---------------------------------------------------------------- figures
 
 void ChartToolsController::drawPeakMark(QPoint pos, double p)
 {
-    ChartView& c = *form_.Chart1;
-    const int y =
-        qRound(c.pointPixel(form_.store().activeCurve, nearestPointIndex(p, pointCount())).y());
+    ChartView& c = chart_;
+    const int y = qRound(c.pointPixel(store_.activeCurve, nearestPointIndex(p, pointCount())).y());
     const int x = pos.x();
     const QColor colour = curveColor();
     c.drawUntilRepaint([x, y, colour](QPainter& painter) {
@@ -329,7 +333,7 @@ void ChartToolsController::drawBaselinePoint(QPoint pos)
     const auto& points = clicks_.baselinePoints();
     const QPoint from = points.size() >= 2 ? pixelOf(points[points.size() - 2]) : pos;
     const QColor colour = curveColor();
-    form_.Chart1->drawUntilRepaint([from, pos, colour](QPainter& painter) {
+    chart_.drawUntilRepaint([from, pos, colour](QPainter& painter) {
         painter.setPen(QPen(DarkRed, 1));
         painter.drawLine(from, pos);
         painter.setPen(QPen(colour, 3));
@@ -340,7 +344,7 @@ void ChartToolsController::drawBaselinePoint(QPoint pos)
 
 void ChartToolsController::drawDistanceCross(QPoint pos)
 {
-    form_.Chart1->drawUntilRepaint([pos](QPainter& painter) {
+    chart_.drawUntilRepaint([pos](QPainter& painter) {
         painter.setPen(QPen(DarkRed, 1));
         painter.drawLine(pos.x() - 15, pos.y(), pos.x() + 15, pos.y());
         painter.drawLine(pos.x(), pos.y() - 15, pos.x(), pos.y() + 15);
@@ -360,7 +364,7 @@ void ChartToolsController::drawIntervalBand(ChartFigures& figures, QPoint mouse)
     const ChartTool tool = clicks_.tool();
     if (tool != ChartTool::Fit && tool != ChartTool::Integral)
         return;
-    ChartView& c = *form_.Chart1;
+    ChartView& c = chart_;
     if (clicks_.collectingPeaks()) {
         const QRect plot = c.axisRect()->rect();
         figures.line(QPoint(mouse.x(), plot.bottom()), QPoint(mouse.x(), plot.top()),
@@ -368,7 +372,7 @@ void ChartToolsController::drawIntervalBand(ChartFigures& figures, QPoint mouse)
         clicks_.cursorMark = mouse.x();
         return;
     }
-    if (form_.awaitingFirstPoint)
+    if (flags_.awaitingFirstPoint)
         return;
     const int n = pointCount();
     if (n == 0)
@@ -377,17 +381,16 @@ void ChartToolsController::drawIntervalBand(ChartFigures& figures, QPoint mouse)
         static_cast<int>(clickedPointIndex(mouse.x(), c.channelZeroPixel, c.pixelsPerChannel, n));
     const int lo = std::min(clicks_.intervalFirst(), clicks_.cursorMark);
     const int hi = std::max(clicks_.intervalFirst(), clicks_.cursorMark);
-    const Curve& curve = form_.store().curve(form_.store().activeCurve);
-    c.setPointHighlight(form_.store().activeCurve, curve.x[static_cast<std::size_t>(lo)],
+    const Curve& curve = store_.curve(store_.activeCurve);
+    c.setPointHighlight(store_.activeCurve, curve.x[static_cast<std::size_t>(lo)],
                         curve.x[static_cast<std::size_t>(hi)], IntervalYellow);
 }
 
 void ChartToolsController::drawPeakMarks(QPainter& painter)
 {
-    if (clicks_.tool() != ChartTool::Fit || clicks_.collectingPeaks() || !form_.sbFit->isChecked())
+    if (clicks_.tool() != ChartTool::Fit || clicks_.collectingPeaks() || !buttons_.fit.isChecked())
         return;
-    form_.Chart1->drawPeakMarks(painter, form_.store().activeCurve, curveColor(),
-                                clicks_.peakPositions());
+    chart_.drawPeakMarks(painter, store_.activeCurve, curveColor(), clicks_.peakPositions());
 }
 
 } // namespace quarvel

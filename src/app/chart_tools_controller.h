@@ -11,19 +11,40 @@
 
 class QPainter;
 class QPoint;
+class QTimer;
 class QToolButton;
 
 namespace quarvel {
 
 class ChartFigures;
-class TForm1;
+class ChartView;
+class CurveStore;
+class ResultsController;
+class StatusLine;
+class UndoController;
+struct EnergyCalibration;
+struct ToolFlags;
+
+// The buttons of the chart tools, and the start button, which says whether a
+// measurement runs.
+struct ChartToolButtons {
+    QToolButton& fit;
+    QToolButton& integral;
+    QToolButton& baseline;
+    QToolButton& distance;
+    const QToolButton& start;
+};
 
 // The analysis tools used by clicking on the chart: Gauss fit, integral,
 // baseline correction and distance. The click rules live in ChartToolClicks;
 // this class shows their figures and texts and keeps the buttons in step.
 class ChartToolsController {
 public:
-    explicit ChartToolsController(TForm1& form);
+    // `drawTimer` runs the figures that follow the mouse; the results go to
+    // the Results panel of `results`.
+    ChartToolsController(ChartView& chart, CurveStore& store, const EnergyCalibration& calibration,
+                         ToolFlags& flags, QTimer& drawTimer, ChartToolButtons buttons,
+                         ResultsController& results, UndoController& undo, StatusLine& status);
 
     // Runs the fit on the active curve over first..last (point indices,
     // first <= last) from the clicked start positions.
@@ -58,7 +79,15 @@ private:
     void drawIntervalBand(ChartFigures& figures, QPoint mouse);
     void drawPeakMarks(QPainter& painter);
 
-    TForm1& form_;
+    ChartView& chart_;
+    CurveStore& store_;
+    const EnergyCalibration& calibration_;
+    const ToolFlags& flags_;
+    QTimer& drawTimer_;
+    ChartToolButtons buttons_;
+    ResultsController& results_;
+    UndoController& undo_;
+    StatusLine& status_;
     ChartToolClicks clicks_;
 };
 

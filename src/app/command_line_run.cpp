@@ -15,15 +15,15 @@ void pollFaster(TForm1& form, int speed)
         return;
     // The update timer keeps saying whether a measurement polls and how
     // often; only its own beat is replaced.
-    QObject::disconnect(&form.tmUpdate, &QTimer::timeout, &form, &TForm1::tmUpdateTimer);
+    QObject::disconnect(&form.tmUpdate(), &QTimer::timeout, &form, &TForm1::tmUpdateTimer);
     auto* beat = new QTimer(&form);
     beat->setTimerType(Qt::PreciseTimer);
     const auto follow = [&form, beat, speed] {
-        beat->setInterval(std::max(1, form.tmUpdate.interval() / speed));
+        beat->setInterval(std::max(1, form.tmUpdate().interval() / speed));
     };
     follow();
     QObject::connect(beat, &QTimer::timeout, &form, [&form, follow] {
-        if (form.tmUpdate.isActive())
+        if (form.tmUpdate().isActive())
             form.tmUpdateTimer();
         follow();
     });
@@ -35,7 +35,7 @@ void startWhenConnected(TForm1& form)
     auto started = std::make_shared<bool>(false);
     // Connected after the window's own handler, so it sees the link that
     // handler has just opened.
-    QObject::connect(&form.tmConnect, &QTimer::timeout, &form, [&form, started] {
+    QObject::connect(&form.tmConnect(), &QTimer::timeout, &form, [&form, started] {
         if (*started || !form.detectorConnected())
             return;
         *started = true;

@@ -3,8 +3,9 @@
 #include "app/curve_tools_controller.h"
 
 #include "analysis/detector_curve.h"
-#include "app/mca_main.h"
 #include "app/undo_controller.h"
+#include "app/window_state.h"
+#include "detector/acquisition.h"
 #include "display/averaging.h"
 #include "display/mca_Ave.h"
 #include "display/mca_math.h"
@@ -12,9 +13,13 @@
 
 namespace quarvel {
 
-CurveToolsController::CurveToolsController(TForm1& form, Prompts& prompts)
-    : FormMath(new TFormMath(form.store(), prompts, &form)), FormAve(new TFormAve(&form)),
-      form_(form), prompts_(prompts)
+CurveToolsController::CurveToolsController(CurveStore& store, const EnergyCalibration& calibration,
+                                           const Acquisition& acquisition, const ToolFlags& flags,
+                                           UndoController& undo, Prompts& prompts,
+                                           QWidget* dialogParent)
+    : FormMath(new TFormMath(store, prompts, dialogParent)), FormAve(new TFormAve(dialogParent)),
+      store_(store), calibration_(calibration), acquisition_(acquisition), flags_(flags),
+      undo_(undo), prompts_(prompts)
 {
 }
 
@@ -30,9 +35,9 @@ void CurveToolsController::sbMathClick()
 {
     // A new curve becomes the active one, and a running measurement counts
     // into the active curve: its counts would land in the result.
-    if (!form_.toolsIdle || form_.store().activeCurve < 0 || form_.measuring())
+    if (!flags_.toolsIdle || store_.activeCurve < 0 || acquisition_.running())
         return;
-    const UndoStep step = form_.undo().step(QStringLiteral("Spectrum Calculator %1"));
+    const UndoStep step = undo_.step(QStringLiteral("Spectrum Calculator %1"));
     FormMath->showModal();
 }
 
@@ -40,22 +45,22 @@ void CurveToolsController::mnAveragingClick()
 {
     // Without an active curve there is nothing to smooth, so the dialog is
     // not offered either.
-    if (!form_.toolsIdle || form_.store().activeCurve < 0)
+    if (!flags_.toolsIdle || store_.activeCurve < 0)
         return;
-    const UndoStep step = form_.undo().step(QStringLiteral("Averaging %1"));
+    const UndoStep step = undo_.step(QStringLiteral("Averaging %1"));
     const int points = FormAve->showModal();
-    CurveStore& store = form_.store();
+    CurveStore& store = store_;
     if (CreateAverageCurve(store, store.activeCurve, points) >= 0)
         store.requestRepaint();
 }
 
 void CurveToolsController::mnDetResponseClick()
 {
-    if (!form_.toolsIdle || form_.measuring())
+    if (!flags_.toolsIdle || acquisition_.running())
         return;
-    const UndoStep step = form_.undo().step(QStringLiteral("Detector Curve"));
-    CurveStore& store = form_.store();
-    if (CreateDetectorCurve(store, form_.calibration(), prompts_) >= 0)
+    const UndoStep step = undo_.step(QStringLiteral("Detector Curve"));
+    CurveStore& store = store_;
+    if (CreateDetectorCurve(store, calibration_, prompts_) >= 0)
         store.requestRepaint();
 }
 

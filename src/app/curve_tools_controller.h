@@ -2,19 +2,28 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+class QWidget;
+
 namespace quarvel {
 
+class Acquisition;
+class CurveStore;
 class Prompts;
-class TForm1;
 class TFormAve;
 class TFormMath;
+class UndoController;
+struct EnergyCalibration;
+struct ToolFlags;
 
 // The commands that derive a new curve from the table: the spectrum
 // calculator, averaging and the detector response curve. Each does nothing
 // while a chart tool waits for clicks.
 class CurveToolsController {
 public:
-    CurveToolsController(TForm1& form, Prompts& prompts);
+    // The dialogs are children of `dialogParent`.
+    CurveToolsController(CurveStore& store, const EnergyCalibration& calibration,
+                         const Acquisition& acquisition, const ToolFlags& flags,
+                         UndoController& undo, Prompts& prompts, QWidget* dialogParent);
     ~CurveToolsController();
     CurveToolsController(const CurveToolsController&) = delete;
     CurveToolsController& operator=(const CurveToolsController&) = delete;
@@ -27,7 +36,11 @@ public:
     TFormAve* FormAve = nullptr;
 
 private:
-    TForm1& form_;
+    CurveStore& store_;
+    const EnergyCalibration& calibration_;
+    const Acquisition& acquisition_;
+    const ToolFlags& flags_;
+    UndoController& undo_;
     Prompts& prompts_;
 };
 

@@ -5,8 +5,10 @@
 #include "app/export_controller.h"
 #include "app/file_commands.h"
 #include "app/help_window.h"
-#include "app/mca_main.h"
+#include "app/status_line.h"
+#include "app/window_state.h"
 #include "base/prompts.h"
+#include "detector/acquisition.h"
 #include "display/chart_view.h"
 #include "display/view_rules.h"
 #include "settings/mca_init.h"
@@ -17,6 +19,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
+#include <QMainWindow>
 #include <QMenu>
 #include <QMimeData>
 #include <QScreen>
@@ -49,32 +52,37 @@ QStringList localFiles(const QMimeData* data)
 
 } // namespace
 
-DesktopController::DesktopController(TForm1& form, Prompts& prompts)
-    : QObject(&form), form_(form), prompts_(prompts)
+DesktopController::DesktopController(QMainWindow& window, const SettingsStore& settingsFiles,
+                                     FileCommands& files, ExportController& pictures,
+                                     QAction& openItem, const CurveStore& store,
+                                     const ChartView& chart, const ToolFlags& flags,
+                                     const Acquisition& acquisition, StatusLine& status,
+                                     Prompts& prompts)
+    : QObject(&window), window_(window), settingsFiles_(settingsFiles), files_(files),
+      pictures_(pictures), store_(store), chart_(chart), flags_(flags), acquisition_(acquisition),
+      status_(status), prompts_(prompts)
 {
-    places_ = RecentPlaces::read(IniDocument::readFile(form_.settingsFiles().lastSessionPath()));
-    FileCommands& files = form_.fileCommands();
+    places_ = RecentPlaces::read(IniDocument::readFile(settingsFiles_.lastSessionPath()));
     files.folder = places_.spectraFolder;
     files.fileUsed = [this](const QString& path) { fileUsed(path); };
-    ExportController& pictures = form_.exportControl();
     pictures.pictureFolder = places_.picturesFolder;
     pictures.pictureFilter = places_.pictureFilter;
 
     // Open Recent follows Open in the File menu.
-    if (auto* file = qobject_cast<QMenu*>(form_.mnOpen->parent())) {
+    if (auto* file = qobject_cast<QMenu*>(openItem.parent())) {
         recentMenu_ = new QMenu(QStringLiteral("Open &Recent"), file);
         recentMenu_->setObjectName(QStringLiteral("mnOpenRecent"));
         const QList<QAction*> actions = file->actions();
-        const qsizetype at = actions.indexOf(form_.mnOpen);
+        const qsizetype at = actions.indexOf(&openItem);
         QAction* before = at >= 0 && at + 1 < actions.size() ? actions[at + 1] : nullptr;
         file->insertMenu(before, recentMenu_);
         connect(recentMenu_, &QMenu::aboutToShow, this, &DesktopController::fillRecentMenu);
         fillRecentMenu();
     }
 
-    form_.setAcceptDrops(true);
-    form_.installEventFilter(this);
-    lastActive_ = form_.store().activeCurve;
+    window_.setAcceptDrops(true);
+    window_.installEventFilter(this);
+    lastActive_ = store_.activeCurve;
 }
 
 DesktopController::~DesktopController() = default;
@@ -105,7 +113,7 @@ void DesktopController::fillRecentMenu()
 
 void DesktopController::openRecent(const QString& path)
 {
-    if (!form_.toolsIdle)
+    if (!flags_.toolsIdle)
         return;
     if (!QFileInfo(path).isFile()) {
         places_.removeFile(path);
@@ -113,7 +121,7 @@ void DesktopController::openRecent(const QString& path)
         prompts_.message(MissingFileMessage.arg(QDir::toNativeSeparators(path)));
         return;
     }
-    form_.fileCommands().open(path);
+    files_.open(path);
 }
 
 void DesktopController::openDropped(const QStringList& paths)
@@ -125,7 +133,7 @@ void DesktopController::openDropped(const QStringList& paths)
             continue;
         // A refused question or a file that cannot be read ends the drop: the
         // next file would otherwise replace what the user chose to keep.
-        if (!form_.fileCommands().open(path, !first))
+        if (!files_.open(path, !first))
             return;
         first = false;
         ++opened;
@@ -137,17 +145,17 @@ void DesktopController::fileUsed(const QString& path)
     const QString absolute = QFileInfo(path).absoluteFilePath();
     places_.addFile(absolute);
     places_.spectraFolder = QFileInfo(absolute).absolutePath();
-    form_.fileCommands().folder = places_.spectraFolder;
+    files_.folder = places_.spectraFolder;
     if (recentMenu_)
         fillRecentMenu();
 }
 
 void DesktopController::follow()
 {
-    const CurveStore& store = form_.store();
+    const CurveStore& store = store_;
     const bool modified = store.dataChanged && store.HasRealCurves();
-    if (form_.isWindowModified() != modified) {
-        form_.setAttribute(Qt::WA_WindowModified, modified);
+    if (window_.isWindowModified() != modified) {
+        window_.setAttribute(Qt::WA_WindowModified, modified);
         showTitle();
     }
     // A running measurement writes its own line; a tool that waits for clicks
@@ -159,39 +167,39 @@ void DesktopController::follow()
     lastActive_ = active;
     lastActiveTitle_ = title;
     // The last line of a measurement names its curve already and says more.
-    if (form_.measuring() || !form_.toolsIdle)
+    if (acquisition_.running() || !flags_.toolsIdle)
         return;
-    form_.setStatusText(0, activeCurveStatus(store));
+    status_.setText(0, activeCurveStatus(store));
 }
 
 QString DesktopController::shownTitle() const
 {
     // Qt's window-modified mark: an asterisk after the caption.
-    return form_.windowTitle() + (form_.isWindowModified() ? QStringLiteral("*") : QString());
+    return window_.windowTitle() + (window_.isWindowModified() ? QStringLiteral("*") : QString());
 }
 
 void DesktopController::showTitle()
 {
     // The caption the window keeps is the program's own; only the title the
     // window system shows carries the mark.
-    if (QWindow* w = form_.windowHandle())
+    if (QWindow* w = window_.windowHandle())
         w->setTitle(shownTitle());
 }
 
 bool DesktopController::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched != &form_)
+    if (watched != &window_)
         return false;
     switch (event->type()) {
     case QEvent::WindowTitleChange:
     case QEvent::Show:
-        if (form_.isWindowModified())
+        if (window_.isWindowModified())
             showTitle();
         return false;
     case QEvent::DragEnter:
     case QEvent::DragMove: {
         auto* drag = static_cast<QDragMoveEvent*>(event);
-        if (form_.toolsIdle && !localFiles(drag->mimeData()).isEmpty()) {
+        if (flags_.toolsIdle && !localFiles(drag->mimeData()).isEmpty()) {
             drag->acceptProposedAction();
             return true;
         }
@@ -215,7 +223,7 @@ bool DesktopController::eventFilter(QObject* watched, QEvent* event)
 bool DesktopController::showHelp(const QString& path)
 {
     if (!help_) {
-        help_ = new HelpWindow(&form_);
+        help_ = new HelpWindow(&window_);
     }
     if (!help_->showPage(path)) {
         prompts_.message(MissingHelpMessage.arg(QDir::toNativeSeparators(path)));
@@ -231,19 +239,19 @@ bool DesktopController::showHelp(const QString& path)
 
 QPoint DesktopController::besideChart(const QSize& size) const
 {
-    const ChartView& chart = *form_.Chart1;
+    const ChartView& chart = chart_;
     const QRect chartRect(chart.mapToGlobal(QPoint(0, 0)), chart.size());
-    const QScreen* screen = form_.screen();
-    const QRect available = screen ? screen->availableGeometry() : form_.frameGeometry();
-    return placeBesideChart(size, form_.frameGeometry(), chartRect, available);
+    const QScreen* screen = window_.screen();
+    const QRect available = screen ? screen->availableGeometry() : window_.frameGeometry();
+    return placeBesideChart(size, window_.frameGeometry(), chartRect, available);
 }
 
 void DesktopController::save() const
 {
     RecentPlaces places = places_;
-    places.picturesFolder = form_.exportControl().pictureFolder;
-    places.pictureFilter = form_.exportControl().pictureFilter;
-    const QString path = form_.settingsFiles().lastSessionPath();
+    places.picturesFolder = pictures_.pictureFolder;
+    places.pictureFilter = pictures_.pictureFilter;
+    const QString path = settingsFiles_.lastSessionPath();
     IniDocument ini = IniDocument::readFile(path);
     places.write(ini);
     ini.writeFile(path);

@@ -10,13 +10,22 @@
 #include <QString>
 #include <QStringList>
 
+class QAction;
+class QMainWindow;
 class QMenu;
 
 namespace quarvel {
 
+class Acquisition;
+class ChartView;
+class CurveStore;
+class ExportController;
+class FileCommands;
 class HelpWindow;
 class Prompts;
-class TForm1;
+class SettingsStore;
+class StatusLine;
+struct ToolFlags;
 
 // What a user of today's desktop expects around the file commands and the
 // window: File > Open Recent, files dropped on the window, dialogs that start
@@ -27,7 +36,12 @@ class DesktopController : public QObject {
     Q_OBJECT
 
 public:
-    DesktopController(TForm1& form, Prompts& prompts);
+    // The recent files go to the File menu after `openItem`; the places are
+    // read from and saved to the session file of `settingsFiles`.
+    DesktopController(QMainWindow& window, const SettingsStore& settingsFiles, FileCommands& files,
+                      ExportController& pictures, QAction& openItem, const CurveStore& store,
+                      const ChartView& chart, const ToolFlags& flags,
+                      const Acquisition& acquisition, StatusLine& status, Prompts& prompts);
     ~DesktopController() override;
 
     static inline const QString MissingFileMessage =
@@ -72,7 +86,15 @@ private:
     void fileUsed(const QString& path);
     void showTitle();
 
-    TForm1& form_;
+    QMainWindow& window_;
+    const SettingsStore& settingsFiles_;
+    FileCommands& files_;
+    ExportController& pictures_;
+    const CurveStore& store_;
+    const ChartView& chart_;
+    const ToolFlags& flags_;
+    const Acquisition& acquisition_;
+    StatusLine& status_;
     Prompts& prompts_;
     RecentPlaces places_;
     QMenu* recentMenu_ = nullptr;

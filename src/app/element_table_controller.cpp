@@ -2,19 +2,20 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/element_table_controller.h"
 
-#include "analysis/calibration.h"
-#include "app/desktop_controller.h"
-#include "app/mca_main.h"
+#include "app/status_line.h"
 #include "app/undo_controller.h"
+#include "app/window_state.h"
 #include "base/prompts.h"
 #include "display/chart_view.h"
 #include "display/mca_TM.h"
 #include "display/mca_axis.h"
-#include "settings/settings.h"
 #include "spectra/curve_store.h"
+#include "values/calibration.h"
+#include "values/settings.h"
 
 #include <QCheckBox>
 #include <QPainter>
+#include <QToolButton>
 
 #include <algorithm>
 
@@ -48,10 +49,16 @@ void paintMarkers(QPainter& painter, const MarkerFigures& figures)
 
 } // namespace
 
-ElementTableController::ElementTableController(TForm1& form, Prompts& prompts, DetectorModel& model)
-    : form_(form), prompts_(prompts), model_(model)
+ElementTableController::ElementTableController(
+    ChartView& chart, CurveStore& store, const EnergyCalibration& calibration,
+    const Settings& settings, DetectorModel& model, ToolFlags& flags, QTimer& drawTimer,
+    const QToolButton& startButton, TFormAxis& axisDialog, UndoController& undo, StatusLine& status,
+    Prompts& prompts, std::function<QPoint(QSize)> besideChart, QWidget* dialogParent)
+    : chart_(chart), store_(store), calibration_(calibration), settings_(settings), model_(model),
+      flags_(flags), drawTimer_(drawTimer), startButton_(startButton), axisDialog_(axisDialog),
+      undo_(undo), status_(status), prompts_(prompts), besideChart_(std::move(besideChart)),
+      dialogParent_(dialogParent)
 {
-    ChartView& chart = *form_.Chart1;
     chart.setAfterDrawStep(ChartView::AfterDrawStep::KMarkers,
                            [this](QPainter& p) { drawKMarkers(p); });
     chart.setAfterDrawStep(ChartView::AfterDrawStep::LMarkers,
@@ -68,8 +75,8 @@ ElementTableController::~ElementTableController()
 TFormTM& ElementTableController::tableForm()
 {
     if (!FormTM) {
-        FormTM = new TFormTM(&form_);
-        FormTM->onMarkersChanged = [this] { form_.Chart1->repaintChart(); };
+        FormTM = new TFormTM(dialogParent_);
+        FormTM->onMarkersChanged = [this] { chart_.repaintChart(); };
         FormTM->onSpectrum = [this] { btElSpectrumClick(); };
     }
     return *FormTM;
@@ -77,12 +84,12 @@ TFormTM& ElementTableController::tableForm()
 
 void ElementTableController::sbTMClick()
 {
-    if (!form_.toolsIdle)
+    if (!flags_.toolsIdle)
         return;
     TFormTM& table = tableForm();
     if (!table.isVisible()) {
         table.FormShow();
-        table.move(form_.desktop().besideChart(table.frameGeometry().size()));
+        table.move(besideChart_(table.frameGeometry().size()));
     }
     table.showNormal();
     table.raise();
@@ -90,7 +97,7 @@ void ElementTableController::sbTMClick()
 
 MarkerGeometry ElementTableController::geometry() const
 {
-    const ChartView& chart = *form_.Chart1;
+    const ChartView& chart = chart_;
     MarkerGeometry g;
     g.plot = chart.axisRect()->rect();
     g.chartWidth = chart.width();
@@ -103,40 +110,40 @@ MarkerGeometry ElementTableController::geometry() const
 void ElementTableController::drawKMarkers(QPainter& painter)
 {
     // No markers can be on before the table was opened.
-    if (FormTM && form_.calibration().calAsE && FormTM->table.showKMarkers)
+    if (FormTM && calibration_.calAsE && FormTM->table.showKMarkers)
         paintMarkers(painter, kMarkers(FormTM->table, geometry()));
 }
 
 void ElementTableController::drawLMarkers(QPainter& painter)
 {
-    if (FormTM && form_.calibration().calAsE && FormTM->table.showLMarkers)
+    if (FormTM && calibration_.calAsE && FormTM->table.showLMarkers)
         paintMarkers(painter, lMarkers(FormTM->table, geometry()));
 }
 
 void ElementTableController::btElSpectrumClick()
 {
-    const EnergyCalibration& cal = form_.calibration();
+    const EnergyCalibration& cal = calibration_;
     if (!cal.calAsE) {
         prompts_.message(ElementPreview::NoCalibrationMessage);
         return;
     }
-    if (form_.sbStart->isChecked() || form_.store().elementPreviewActive)
+    if (startButton_.isChecked() || store_.elementPreviewActive)
         return;
 
-    ChartView& chart = *form_.Chart1;
-    form_.tmDraw.stop();
+    ChartView& chart = chart_;
+    drawTimer_.stop();
     chart.setLeftLogarithmic(false);
-    form_.FormAxis->chbLog->setChecked(false);
+    axisDialog_.chbLog->setChecked(false);
     chart.repaintNow();
 
-    const bool noiseCalibrated = form_.settings().NoiseCalibrated;
+    const bool noiseCalibrated = settings_.NoiseCalibrated;
     ElementPreview::calibrate(model_, cal.n1, cal.n2, cal.E1, cal.E2, noiseCalibrated);
     if (!noiseCalibrated)
         prompts_.message(ElementPreview::NoFitMessage);
     preview_.setLines(tableForm().table.energies, model_);
 
-    form_.toolsIdle = false;
-    const int chanNum = form_.store().chanNum;
+    flags_.toolsIdle = false;
+    const int chanNum = store_.chanNum;
     const QRect plot = chart.axisRect()->rect();
     const int zero = qRound(chart.xAxis->coordToPixel(0.0));
     const int full = qRound(chart.xAxis->coordToPixel(model_.Slope * chanNum));
@@ -144,19 +151,19 @@ void ElementTableController::btElSpectrumClick()
     chart.channelZeroPixel = preview_.channelZeroPixel;
     chart.pixelsPerChannel = preview_.pixelsPerChannel;
 
-    form_.store().elementPreviewActive = true;
+    store_.elementPreviewActive = true;
     preview_.setBaseline(model_, qRound(chart.yAxis->coordToPixel(0.0)),
                          qRound(chart.yAxis->coordToPixel(model_.B)));
-    form_.setStatusText(0, ElementPreview::ClickPrompt);
-    form_.tmDraw.start();
+    status_.setText(0, ElementPreview::ClickPrompt);
+    drawTimer_.start();
     tableForm().showMinimized();
 }
 
 void ElementTableController::drawPreview(ChartFigures& figures, QPoint mouse)
 {
-    if (!form_.store().elementPreviewActive)
+    if (!store_.elementPreviewActive)
         return;
-    const QRect plot = form_.Chart1->axisRect()->rect();
+    const QRect plot = chart_.axisRect()->rect();
     const QPen pen(Qt::black, 1);
     figures.line({plot.left(), preview_.zeroLinePixel}, {plot.right(), preview_.zeroLinePixel},
                  pen);
@@ -170,19 +177,19 @@ void ElementTableController::drawPreview(ChartFigures& figures, QPoint mouse)
 
 bool ElementTableController::Chart1MouseDown(Qt::MouseButton button, QPoint pos)
 {
-    CurveStore& store = form_.store();
+    CurveStore& store = store_;
     if (!store.elementPreviewActive)
         return false;
     if (button == Qt::LeftButton) {
-        form_.tmDraw.stop();
-        form_.setStatusText(0, {});
+        drawTimer_.stop();
+        status_.setText(0, {});
         // the amplitude the figure showed when the button went down
         preview_.follow(pos.y());
-        QCPAxis* axis = form_.Chart1->yAxis;
+        QCPAxis* axis = chart_.yAxis;
         const std::vector<double> y = preview_.curve(
             model_, store.chanNum, [axis](double pixel) { return axis->pixelToCoord(pixel); });
         const QString title = tableForm().table.elementSymbol + QStringLiteral(": K");
-        const UndoStep step = form_.undo().step(QStringLiteral("Element Spectrum %1"));
+        const UndoStep step = undo_.step(QStringLiteral("Element Spectrum %1"));
         if (store.CreateNewSpectrum(QLatin1Char('E'), title)) {
             const int c = store.count() - 1;
             std::span<double> counts = store.writableCounts(c);
@@ -197,8 +204,8 @@ bool ElementTableController::Chart1MouseDown(Qt::MouseButton button, QPoint pos)
         return true;
     }
     if (button == Qt::RightButton) {
-        form_.tmDraw.stop();
-        form_.setStatusText(0, {});
+        drawTimer_.stop();
+        status_.setText(0, {});
         endPreview();
         return true;
     }
@@ -207,10 +214,10 @@ bool ElementTableController::Chart1MouseDown(Qt::MouseButton button, QPoint pos)
 
 void ElementTableController::endPreview()
 {
-    form_.toolsIdle = true;
-    form_.store().elementPreviewActive = false;
-    form_.Chart1->clearOverlay();
-    form_.Chart1->repaintChart();
+    flags_.toolsIdle = true;
+    store_.elementPreviewActive = false;
+    chart_.clearOverlay();
+    chart_.repaintChart();
     tableForm().showNormal();
 }
 

@@ -4,24 +4,45 @@
 
 #include "display/element_lines.h"
 
+#include <QPoint>
+#include <QSize>
 #include <Qt>
 
+#include <functional>
+
 class QPainter;
-class QPoint;
+class QTimer;
+class QToolButton;
+class QWidget;
 
 namespace quarvel {
 
 class ChartFigures;
+class ChartView;
+class CurveStore;
 class Prompts;
-class TForm1;
+class StatusLine;
+class TFormAxis;
 class TFormTM;
+class UndoController;
 struct DetectorModel;
+struct EnergyCalibration;
+struct Settings;
+struct ToolFlags;
 
 // The element table beside the main window: its markers on the chart and the
 // element spectrum whose height follows the mouse until a click fixes it.
 class ElementTableController {
 public:
-    ElementTableController(TForm1& form, Prompts& prompts, DetectorModel& model);
+    // `drawTimer` runs the element spectrum that follows the mouse;
+    // `startButton` says whether a measurement runs; `besideChart` places the
+    // table window, a child of `dialogParent`, beside the chart.
+    ElementTableController(ChartView& chart, CurveStore& store,
+                           const EnergyCalibration& calibration, const Settings& settings,
+                           DetectorModel& model, ToolFlags& flags, QTimer& drawTimer,
+                           const QToolButton& startButton, TFormAxis& axisDialog,
+                           UndoController& undo, StatusLine& status, Prompts& prompts,
+                           std::function<QPoint(QSize)> besideChart, QWidget* dialogParent);
     ~ElementTableController();
 
     // The table window is built when it is first needed: it is the largest
@@ -42,9 +63,20 @@ private:
     MarkerGeometry geometry() const;
     void endPreview();
 
-    TForm1& form_;
-    Prompts& prompts_;
+    ChartView& chart_;
+    CurveStore& store_;
+    const EnergyCalibration& calibration_;
+    const Settings& settings_;
     DetectorModel& model_;
+    ToolFlags& flags_;
+    QTimer& drawTimer_;
+    const QToolButton& startButton_;
+    TFormAxis& axisDialog_;
+    UndoController& undo_;
+    StatusLine& status_;
+    Prompts& prompts_;
+    std::function<QPoint(QSize)> besideChart_;
+    QWidget* dialogParent_;
     TFormTM* FormTM = nullptr;
     ElementPreview preview_;
 };

@@ -4,6 +4,7 @@
 
 #include "app/file_commands.h"
 #include "app/mca_main.h"
+#include "app/window_state.h"
 #include "base/prompts.h"
 #include "display/chart_view.h"
 #include "spectra/chart_export.h"
@@ -17,15 +18,20 @@
 
 namespace quarvel {
 
-ExportController::ExportController(TForm1& form, Prompts& prompts) : form_(form), prompts_(prompts)
+ExportController::ExportController(ChartView& chart, const ToolFlags& flags,
+                                   QToolButton& zoomButton, std::function<void()> endMeasurement,
+                                   Prompts& prompts, QWidget* dialogParent)
+    : chart_(chart), flags_(flags), zoomButton_(zoomButton),
+      endMeasurement_(std::move(endMeasurement)), prompts_(prompts)
 {
-    printDialog_ = [this](QPrinter& printer) {
-        QPrintDialog dialog(&printer, &form_);
+    printDialog_ = [dialogParent](QPrinter& printer) {
+        QPrintDialog dialog(&printer, dialogParent);
         return dialog.exec() == QDialog::Accepted;
     };
-    pictureDialog_ = [this](const QString& title,
-                            const QStringList& filters) -> std::optional<PictureChoice> {
-        QFileDialog dialog(&form_, title);
+    pictureDialog_ = [this,
+                      dialogParent](const QString& title,
+                                    const QStringList& filters) -> std::optional<PictureChoice> {
+        QFileDialog dialog(dialogParent, title);
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setNameFilters(filters);
         if (!pictureFolder.isEmpty())
@@ -48,25 +54,16 @@ QPrinter& ExportController::printer()
     return *printer_;
 }
 
-void ExportController::stopMeasurement()
-{
-    if (!form_.spectrumView) {
-        form_.sbSpectrum->setChecked(true);
-        form_.sbSpectrumClick();
-    }
-    form_.EndMeasurement();
-}
-
 void ExportController::mnPrintClick()
 {
-    if (!form_.toolsIdle)
+    if (!flags_.toolsIdle)
         return;
-    stopMeasurement();
+    endMeasurement_();
     QPrinter& p = printer();
     if (printDialog_(p)) {
         const QPageLayout::Orientation chosen = p.pageLayout().orientation();
         p.setPageOrientation(QPageLayout::Landscape);
-        ChartView& chart = *form_.Chart1;
+        ChartView& chart = chart_;
         chart.repaintNow();
         // The painter of a printer starts at the printable area, whose size
         // the page geometry is measured in.
@@ -76,14 +73,14 @@ void ExportController::mnPrintClick()
         if (!error.isEmpty())
             prompts_.error(error);
     }
-    form_.sbZoom->setChecked(false);
+    zoomButton_.setChecked(false);
 }
 
 void ExportController::mnExportPageClick()
 {
-    if (!form_.toolsIdle)
+    if (!flags_.toolsIdle)
         return;
-    stopMeasurement();
+    endMeasurement_();
     const QStringList filters = pictureFilters();
     const std::optional<PictureChoice> choice = pictureDialog_(ExportDialogTitle, filters);
     if (!choice || choice->fileName.isEmpty())
@@ -94,7 +91,7 @@ void ExportController::mnExportPageClick()
     const std::optional<PictureFormat> format = formatOfFilter(choice->filterIndex);
     if (!format)
         return;
-    ChartView& chart = *form_.Chart1;
+    ChartView& chart = chart_;
     chart.repaintNow();
     const QString error =
         writeChartPicture(chart, exportFileName(choice->fileName, *format), *format);
@@ -120,7 +117,7 @@ int exportFromCommandLine(TForm1& form, const QString& out, const QString& file,
         errors = QStringLiteral("quarvel: cannot read %1\n").arg(file);
         return 1;
     }
-    ChartView& chart = *form.Chart1;
+    ChartView& chart = *form.Chart1();
     chart.repaintNow();
     const QString error = writeChartPicture(chart, out, *format);
     if (!error.isEmpty()) {

@@ -10,11 +10,15 @@
 #include <optional>
 
 class QPrinter;
+class QToolButton;
+class QWidget;
 
 namespace quarvel {
 
+class ChartView;
 class Prompts;
 class TForm1;
+struct ToolFlags;
 
 // Print... and Export Graph... of the main window. The dialogs are hooks so
 // that tests choose a printer, a file and a filter without a real dialog.
@@ -31,7 +35,10 @@ public:
     using PictureDialogHook = std::function<std::optional<PictureChoice>(
         const QString& title, const QStringList& filters)>;
 
-    ExportController(TForm1& form, Prompts& prompts);
+    // `endMeasurement` ends a running measurement and shows the spectrum view;
+    // the dialogs are children of `dialogParent`.
+    ExportController(ChartView& chart, const ToolFlags& flags, QToolButton& zoomButton,
+                     std::function<void()> endMeasurement, Prompts& prompts, QWidget* dialogParent);
     ~ExportController();
 
     void mnPrintClick();
@@ -48,9 +55,10 @@ public:
     QPrinter& printer();
 
 private:
-    void stopMeasurement();
-
-    TForm1& form_;
+    ChartView& chart_;
+    const ToolFlags& flags_;
+    QToolButton& zoomButton_;
+    std::function<void()> endMeasurement_;
     Prompts& prompts_;
     std::unique_ptr<QPrinter> printer_;
     PrintDialogHook printDialog_;

@@ -2,16 +2,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/file_commands.h"
 
-#include "analysis/calibration.h"
-#include "app/mca_main.h"
+#include "app/status_line.h"
 #include "app/undo_controller.h"
+#include "app/window_state.h"
 #include "base/prompts.h"
 #include "display/chart_view.h"
-#include "settings/settings.h"
+#include "display/zoom_history.h"
 #include "spectra/curve_store.h"
 #include "spectra/spectrum_open.h"
+#include "values/calibration.h"
+#include "values/settings.h"
 
 #include <QFileInfo>
+#include <QMainWindow>
 #include <QToolButton>
 
 namespace quarvel {
@@ -24,60 +27,51 @@ const QString ReplacedCaption = QStringLiteral("Quarvel    ");
 
 } // namespace
 
-void FileCommands::stopMeasurement()
-{
-    if (!form_.spectrumView) {
-        form_.sbSpectrum->setChecked(true);
-        form_.sbSpectrumClick();
-    }
-    form_.EndMeasurement();
-}
-
 FileAxes FileCommands::currentAxes() const
 {
-    const ChartView& chart = *form_.Chart1;
+    const ChartView& chart = chart_;
     return {chart.xAxis->range().lower, chart.xAxis->range().upper, chart.yAxis->range().lower,
             chart.yAxis->range().upper, chart.leftLogarithmic()};
 }
 
 bool FileCommands::save(bool askName)
 {
-    if (!form_.toolsIdle)
+    if (!flags_.toolsIdle)
         return false;
-    CurveStore& store = form_.store();
+    CurveStore& store = store_;
     if (!store.HasRealCurves()) {
         prompts_.message(NoDataMessage);
         return false;
     }
-    stopMeasurement();
+    window_.endMeasurement();
     if (store.fitTempShown)
         store.DropFitComponents();
 
-    QString path = form_.saveFileName;
-    if (askName || path.isEmpty() || form_.mergedOpen) {
+    QString path = curvesFile_.saveFileName;
+    if (askName || path.isEmpty() || curvesFile_.mergedOpen) {
         path = prompts_.saveFileName(QStringLiteral("Save as"), folder, SaveFilter);
         if (path.isEmpty()) {
-            form_.Chart1->repaintChart();
+            chart_.repaintChart();
             return false;
         }
         if (QFileInfo(path).suffix().isEmpty())
             path += QStringLiteral(".mca");
     }
 
-    const SpectrumDocument document = documentFromStore(
-        store, form_.calibration(), form_.settings(), currentAxes(), StoreCounts::Lent);
+    const SpectrumDocument document =
+        documentFromStore(store, calibration_, settings_, currentAxes(), StoreCounts::Lent);
     const QString error = saveSpectrumFile(path, document);
     if (!error.isEmpty()) {
         // The previous file stays as it was and the curves stay unsaved.
         prompts_.error(error);
-        form_.Chart1->repaintChart();
+        chart_.repaintChart();
         return false;
     }
-    form_.saveFileName = path;
-    form_.setWindowTitle(WindowCaption + QFileInfo(path).fileName());
+    curvesFile_.saveFileName = path;
+    window_.window.setWindowTitle(WindowCaption + QFileInfo(path).fileName());
     store.markSaved();
-    form_.mergedOpen = false;
-    form_.Chart1->repaintChart();
+    curvesFile_.mergedOpen = false;
+    chart_.repaintChart();
     if (fileUsed)
         fileUsed(path);
     return true;
@@ -86,15 +80,15 @@ bool FileCommands::save(bool askName)
 bool FileCommands::saveBeforeDiscarding()
 {
     save(false);
-    return !form_.store().dataChanged || !form_.store().HasRealCurves();
+    return !store_.dataChanged || !store_.HasRealCurves();
 }
 
 bool FileCommands::open(const QString& chosen, bool keepExisting)
 {
-    if (!form_.toolsIdle)
+    if (!flags_.toolsIdle)
         return false;
-    stopMeasurement();
-    CurveStore& store = form_.store();
+    window_.endMeasurement();
+    CurveStore& store = store_;
     if (!keepExisting && store.dataChanged && store.HasRealCurves() &&
         prompts_.question(QStringLiteral("Do you want to save existing data?"), WarningTitle) ==
             Answer::Yes &&
@@ -110,13 +104,13 @@ bool FileCommands::open(const QString& chosen, bool keepExisting)
 
 bool FileCommands::openPath(const QString& path)
 {
-    stopMeasurement();
+    window_.endMeasurement();
     return read(path, false);
 }
 
 void FileCommands::deleteAllCurves(bool resetCounters)
 {
-    CurveStore& store = form_.store();
+    CurveStore& store = store_;
     const int counters[] = {store.fitCounter, store.nCounter, store.mathCounter, store.avCounter};
     store.clearAll(store.chanNum);
     if (!resetCounters) {
@@ -125,12 +119,12 @@ void FileCommands::deleteAllCurves(bool resetCounters)
         store.mathCounter = counters[2];
         store.avCounter = counters[3];
     }
-    form_.setWindowTitle(ReplacedCaption);
+    window_.window.setWindowTitle(ReplacedCaption);
 }
 
 bool FileCommands::read(const QString& path, bool askToKeep, bool keep)
 {
-    CurveStore& store = form_.store();
+    CurveStore& store = store_;
     ReadOptions options;
     options.asciiChannels = store.chanNum;
     // The whole file is read and checked before anything changes, so that a
@@ -145,7 +139,7 @@ bool FileCommands::read(const QString& path, bool askToKeep, bool keep)
     }
     SpectrumDocument& document = *result.document;
 
-    const UndoStep step = form_.undo().step(QStringLiteral("Open ") + QFileInfo(path).fileName());
+    const UndoStep step = undo_.step(QStringLiteral("Open ") + QFileInfo(path).fileName());
     const int existing = store.HasRealCurves() ? store.count() - store.fitCompCount : 0;
     enum class Fate { Kept, ReplacedKeepingCounters, Replaced } fate = Fate::Kept;
     if (existing > 0) {
@@ -166,18 +160,18 @@ bool FileCommands::read(const QString& path, bool askToKeep, bool keep)
         }
     }
 
-    form_.mergedOpen = existing > 0 && fate == Fate::Kept;
+    curvesFile_.mergedOpen = existing > 0 && fate == Fate::Kept;
     if (fate == Fate::ReplacedKeepingCounters) {
         deleteAllCurves(false);
     } else if (fate == Fate::Replaced) {
         deleteAllCurves(true);
-        form_.setStatusText(0, {});
-        form_.setStatusText(1, {});
+        status_.setText(0, {});
+        status_.setText(1, {});
     }
 
     const QStringList warnings = document.warnings;
-    const OpenOutcome outcome = applySpectrumDocument(
-        std::move(document), store, form_.calibration(), form_.settings(), currentAxes());
+    const OpenOutcome outcome =
+        applySpectrumDocument(std::move(document), store, calibration_, settings_, currentAxes());
     if (!outcome.refused.isEmpty()) {
         showCorrupted(outcome.refused);
         return false;
@@ -199,14 +193,12 @@ void FileCommands::showCorrupted(const QString& detail)
 
 void FileCommands::showOpened(const QString& path, const OpenOutcome& outcome)
 {
-    ChartView& chart = *form_.Chart1;
-    form_.applyGrid(form_.settings().Grid);
-    if (form_.FormSet)
-        form_.FormSet->showSettings();
+    ChartView& chart = chart_;
+    window_.showSettings(true);
 
     chart.setEnergyRepresentation(outcome.calAsE);
-    form_.sbE->setChecked(outcome.calAsE);
-    form_.sbN->setChecked(!outcome.calAsE);
+    window_.energyButton.setChecked(outcome.calAsE);
+    window_.channelButton.setChecked(!outcome.calAsE);
 
     const FileAxes& a = outcome.axes;
     chart.setAxisAutomatic(ChartAxis::Bottom, false);
@@ -214,17 +206,17 @@ void FileCommands::showOpened(const QString& path, const OpenOutcome& outcome)
     chart.setLeftLogarithmic(a.log);
     chart.xAxis->setRange(std::min(a.xmin, a.xmax), std::max(a.xmin, a.xmax));
     chart.yAxis->setRange(std::min(a.ymin, a.ymax), std::max(a.ymin, a.ymax));
-    form_.zoomHistory.PushZoomHistory();
-    form_.RecordAxesInSlot0();
+    history_.PushZoomHistory();
+    window_.recordAxes();
 
-    QString caption = form_.windowTitle();
+    QString caption = window_.window.windowTitle();
     if (!caption.endsWith(QLatin1Char(' ')))
         caption += QStringLiteral(", ");
-    form_.setWindowTitle(caption + QFileInfo(path).fileName());
+    window_.window.setWindowTitle(caption + QFileInfo(path).fileName());
 
     chart.repaintChart();
-    if (!form_.mergedOpen)
-        form_.saveFileName = QFileInfo(path).absoluteFilePath();
+    if (!curvesFile_.mergedOpen)
+        curvesFile_.saveFileName = QFileInfo(path).absoluteFilePath();
 }
 
 } // namespace quarvel

@@ -6,19 +6,53 @@
 
 #include <functional>
 
+class QMainWindow;
+class QToolButton;
+
 namespace quarvel {
 
+class ChartView;
+class CurveStore;
 class Prompts;
-class TForm1;
+class StatusLine;
+class UndoController;
+class ZoomHistory;
+struct CurvesFile;
+struct EnergyCalibration;
 struct FileAxes;
 struct OpenOutcome;
+struct Settings;
+struct ToolFlags;
+
+// The parts of the main window the file commands keep in step with the curves.
+struct FileWindow {
+    QMainWindow& window; // its caption names the files
+    QToolButton& energyButton;
+    QToolButton& channelButton;
+    // Ends a running measurement, back in the spectrum view.
+    std::function<void()> endMeasurement;
+    // The axes as shown become slot 0 of the zoom history.
+    std::function<void()> recordAxes;
+    // The Settings dialog, and with `grid` the chart's grid, show the
+    // settings held now.
+    std::function<void(bool grid)> showSettings;
+};
 
 // File/Save, File/Save as and File/Open of the main window: the questions, the
 // dialogs, the caption and the remembered file name. Reading, checking and
 // applying a file are the core's work.
 class FileCommands {
 public:
-    FileCommands(TForm1& form, Prompts& prompts) : form_(form), prompts_(prompts) {}
+    // `history` is the zoom history of the spectrum view.
+    FileCommands(CurveStore& store, EnergyCalibration& calibration, Settings& settings,
+                 ChartView& chart, const ToolFlags& flags, CurvesFile& curvesFile,
+                 ZoomHistory& history, UndoController& undo, StatusLine& status, Prompts& prompts,
+                 FileWindow window)
+        : store_(store), calibration_(calibration), settings_(settings), chart_(chart),
+          flags_(flags), curvesFile_(curvesFile), history_(history), undo_(undo), status_(status),
+          prompts_(prompts), window_(std::move(window))
+    {
+    }
 
     // Save (askName false: the remembered name when there is one) and Save
     // as. True when the file was written.
@@ -46,15 +80,23 @@ public:
         QStringLiteral("MCA File (*.mca);;ASCII Import (*.txt);;IAEA SPE (*.spe)");
 
 private:
-    void stopMeasurement();
     FileAxes currentAxes() const;
     bool read(const QString& path, bool askToKeep, bool keep = false);
     void deleteAllCurves(bool resetCounters);
     void showOpened(const QString& path, const OpenOutcome& outcome);
     void showCorrupted(const QString& detail);
 
-    TForm1& form_;
+    CurveStore& store_;
+    EnergyCalibration& calibration_;
+    Settings& settings_;
+    ChartView& chart_;
+    const ToolFlags& flags_;
+    CurvesFile& curvesFile_;
+    ZoomHistory& history_;
+    UndoController& undo_;
+    StatusLine& status_;
     Prompts& prompts_;
+    FileWindow window_;
 };
 
 } // namespace quarvel

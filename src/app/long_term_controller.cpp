@@ -3,25 +3,35 @@
 #include "app/long_term_controller.h"
 
 #include "analysis/mca_E_cal.h"
-#include "app/mca_main.h"
+#include "app/status_line.h"
+#include "app/window_state.h"
 #include "detector/connection.h"
 #include "display/chart_view.h"
 #include "settings/mca_set.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QTimer>
 #include <QToolButton>
 
 namespace quarvel {
 
-LongTermSeriesController::LongTermSeriesController(TForm1& form, Clock& clock)
-    : form_(form), series_(clock)
+LongTermSeriesController::LongTermSeriesController(
+    Clock& clock, const DetectorConnection& connection, TFormSet& settingsDialog,
+    TFormE_Cal& calibrationDialog, ChartView& chart, ToolFlags& flags, QTimer& autoTimer,
+    QTimer& drawTimer, std::vector<QToolButton*> toolButtons, StatusLine& status,
+    std::function<void()> startMeasurement, std::function<void()> stopMeasurement)
+    : connection_(connection), settingsDialog_(settingsDialog),
+      calibrationDialog_(calibrationDialog), chart_(chart), flags_(flags), autoTimer_(autoTimer),
+      drawTimer_(drawTimer), toolButtons_(std::move(toolButtons)), status_(status),
+      startMeasurement_(std::move(startMeasurement)), stopMeasurement_(std::move(stopMeasurement)),
+      series_(clock)
 {
 }
 
 void LongTermSeriesController::mnStartAutoClick()
 {
-    TFormSet& set = *form_.FormSet;
+    TFormSet& set = settingsDialog_;
     if (!set.chbAuto->isChecked())
         return;
     const LongTermSeries::Fields f = LongTermSeries::ReadFields(set.periodText(), set.nAutoText());
@@ -30,35 +40,35 @@ void LongTermSeriesController::mnStartAutoClick()
     if (f.countShown)
         set.setNAutoText(*f.countShown);
     // A pause of an earlier series must not start a measurement of this one.
-    form_.tmAuto.stop();
+    autoTimer_.stop();
     series_.start(f.periodSec, f.count);
-    form_.autoRunning = true;
-    form_.mnStartClick();
+    flags_.autoRunning = true;
+    startMeasurement_();
 }
 
 void LongTermSeriesController::endSeries()
 {
-    form_.autoRunning = false;
+    flags_.autoRunning = false;
     // Unchecking the box disables the two fields through the dialog's rule.
-    form_.FormSet->chbAuto->setChecked(false);
-    form_.FormSet->ePeriod->setEnabled(false);
-    form_.FormSet->eNAuto->setEnabled(false);
+    settingsDialog_.chbAuto->setChecked(false);
+    settingsDialog_.ePeriod->setEnabled(false);
+    settingsDialog_.eNAuto->setEnabled(false);
 }
 
 void LongTermSeriesController::mnStopAutoClick()
 {
     series_.stop();
-    form_.tmAuto.stop();
+    autoTimer_.stop();
     endSeries();
-    form_.mnStopClick();
-    form_.setStatusText(0, {});
+    stopMeasurement_();
+    status_.setText(0, {});
 }
 
 void LongTermSeriesController::measurementCompleted()
 {
     switch (series_.measurementCompleted()) {
     case LongTermSeries::AfterMeasurement::Pause:
-        form_.tmAuto.start(LongTermSeries::PauseTimerMs);
+        autoTimer_.start(LongTermSeries::PauseTimerMs);
         break;
     case LongTermSeries::AfterMeasurement::Finished:
         endSeries();
@@ -75,25 +85,24 @@ bool LongTermSeriesController::linkLost()
     if (!series_.running())
         return false;
     series_.stop();
-    form_.tmAuto.stop();
+    autoTimer_.stop();
     endSeries();
     return true;
 }
 
 void LongTermSeriesController::endInteractiveTools()
 {
-    for (QToolButton* b :
-         {form_.sbZoom, form_.sbFit, form_.sbIntegral, form_.sbBLine, form_.sbDistance})
+    for (QToolButton* b : toolButtons_)
         b->setChecked(false);
-    if (form_.FormE_Cal && form_.FormE_Cal->isVisible())
-        form_.FormE_Cal->close();
-    form_.tmDraw.stop();
-    ChartView& c = *form_.Chart1;
+    if (calibrationDialog_.isVisible())
+        calibrationDialog_.close();
+    drawTimer_.stop();
+    ChartView& c = chart_;
     c.clearOverlay();
     c.clearPointHighlight();
-    form_.toolsIdle = true;
+    flags_.toolsIdle = true;
     // A zoom window cut short must not take the next click as its second corner.
-    form_.awaitingFirstPoint = true;
+    flags_.awaitingFirstPoint = true;
     c.repaintChart();
 }
 
@@ -101,17 +110,17 @@ void LongTermSeriesController::tmAutoTimer()
 {
     const LongTermSeries::PauseTick t = series_.tick();
     if (!t.startNext) {
-        form_.setStatusText(0, t.status);
+        status_.setText(0, t.status);
         return;
     }
     // The connection may be in the middle of a firmware update, whose waits
     // let this timer fire: a measurement's purge and polls would take the
     // replies the update waits for. The next tick after it tries again.
-    if (form_.connection().connecting())
+    if (connection_.connecting())
         return;
-    form_.tmAuto.stop();
+    autoTimer_.stop();
     endInteractiveTools();
-    form_.mnStartClick();
+    startMeasurement_();
 }
 
 } // namespace quarvel

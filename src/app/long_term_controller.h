@@ -4,16 +4,35 @@
 
 #include "detector/long_term_series.h"
 
+#include <functional>
+#include <vector>
+
+class QTimer;
+class QToolButton;
+
 namespace quarvel {
 
+class ChartView;
 class Clock;
-class TForm1;
+class DetectorConnection;
+class StatusLine;
+class TFormE_Cal;
+class TFormSet;
+struct ToolFlags;
 
 // "Start Long-Term", "Stop Long-Term" and the pause timer `tmAuto` of the
 // main window; the series itself is a LongTermSeries.
 class LongTermSeriesController {
 public:
-    LongTermSeriesController(TForm1& form, Clock& clock);
+    // The series is set in `settingsDialog`; `autoTimer` runs the pauses.
+    // Before each measurement the chart tools (`toolButtons`, the overlay of
+    // `drawTimer`, the calibration dialog) end.
+    LongTermSeriesController(Clock& clock, const DetectorConnection& connection,
+                             TFormSet& settingsDialog, TFormE_Cal& calibrationDialog,
+                             ChartView& chart, ToolFlags& flags, QTimer& autoTimer,
+                             QTimer& drawTimer, std::vector<QToolButton*> toolButtons,
+                             StatusLine& status, std::function<void()> startMeasurement,
+                             std::function<void()> stopMeasurement);
 
     void mnStartAutoClick();
     void mnStopAutoClick();
@@ -30,7 +49,17 @@ private:
     void endSeries();
     void endInteractiveTools();
 
-    TForm1& form_;
+    const DetectorConnection& connection_;
+    TFormSet& settingsDialog_;
+    TFormE_Cal& calibrationDialog_;
+    ChartView& chart_;
+    ToolFlags& flags_;
+    QTimer& autoTimer_;
+    QTimer& drawTimer_;
+    std::vector<QToolButton*> toolButtons_;
+    StatusLine& status_;
+    std::function<void()> startMeasurement_;
+    std::function<void()> stopMeasurement_;
     LongTermSeries series_;
 };
 

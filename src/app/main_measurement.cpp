@@ -16,10 +16,10 @@
 #include "detector/connection.h"
 #include "detector/link_messages.h"
 #include "display/chart_view.h"
-#include "settings/settings.h"
+#include "display/mca_prop.h"
 #include "spectra/curve_store.h"
-#include "spectra/mca_prop.h"
 #include "spectra/measurement_notes.h"
+#include "values/settings.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -43,12 +43,12 @@ int slotNumber(const CurveStore& store, int curve, int slot, bool* ok = nullptr)
 
 void TForm1::sbStartClick()
 {
-    if (!toolsIdle) {
-        const QSignalBlocker block(sbStart);
-        sbStart->setChecked(!sbStart->isChecked());
+    if (!flags_.toolsIdle) {
+        const QSignalBlocker block(sbStart_);
+        sbStart_->setChecked(!sbStart_->isChecked());
         return;
     }
-    if (sbStart->isChecked())
+    if (sbStart_->isChecked())
         startMeasurement();
     else
         stopMeasurement();
@@ -57,7 +57,7 @@ void TForm1::sbStartClick()
 void TForm1::startMeasurement()
 {
     undo_->measurementStarted();
-    tmConnect.stop();
+    tmConnect_.stop();
     CurveStore& store = *store_;
     int elapsed = 0;
     int preset = 0;
@@ -84,14 +84,14 @@ void TForm1::startMeasurement()
             EndMeasurement();
             return;
         }
-        FormProp->setElapsedText(QStringLiteral("0"));
+        FormProp_->setElapsedText(QStringLiteral("0"));
         setStatusText(0, {});
     }
 
     if (!(settings_->DirectStart && settings_->TFull_Default > 0)) {
         store.propCurve = store.activeCurve;
-        FormProp->setStartMode(true);
-        FormProp->showModal();
+        FormProp_->setStartMode(true);
+        FormProp_->showModal();
         // The curve may have been deleted in the dialog; then there is nothing
         // to count into.
         if (store.activeCurve < 0 || !store.HasRealCurves()) {
@@ -108,13 +108,22 @@ void TForm1::stopMeasurement()
     EndMeasurement();
 }
 
+void TForm1::endMeasurementInSpectrumView()
+{
+    if (!flags_.spectrumView) {
+        sbSpectrum_->setChecked(true);
+        sbSpectrumClick();
+    }
+    EndMeasurement();
+}
+
 void TForm1::BeginMeasurement()
 {
-    for (QToolButton* b : {sbFit, sbMath, sbIntegral, sbDistance, sbBLine})
+    for (QToolButton* b : {sbFit_, sbMath_, sbIntegral_, sbDistance_, sbBLine_})
         b->setEnabled(false);
-    tmDraw.setInterval(200);
-    sbSpectrum->setEnabled(true);
-    sbOscilloscope->setEnabled(true);
+    tmDraw_.setInterval(200);
+    sbSpectrum_->setEnabled(true);
+    sbOscilloscope_->setEnabled(true);
 
     // An open handle is not enough: after a failed firmware update the
     // device stays open but is not started, and what it holds cannot be
@@ -124,45 +133,45 @@ void TForm1::BeginMeasurement()
         const bool seriesEnded = longTerm_->linkLost();
         prompts_.message(linkMessage(LinkError::E13) +
                          (seriesEnded ? LongTermSeries::StoppedNote() : QString()));
-        sbStart->setChecked(false);
+        sbStart_->setChecked(false);
         EndMeasurement();
         return;
     }
-    tmUpdate.start();
-    glyphPhase = 1;
+    tmUpdate_.start();
+    glyphPhase_ = 1;
     recovery_->measurementStarted(acquisition_->elapsedSec);
 }
 
 void TForm1::EndMeasurement()
 {
-    for (QToolButton* b : {sbFit, sbMath, sbIntegral, sbDistance, sbBLine})
+    for (QToolButton* b : {sbFit_, sbMath_, sbIntegral_, sbDistance_, sbBLine_})
         b->setEnabled(true);
-    tmDraw.setInterval(50);
-    sbSpectrum->setEnabled(false);
-    sbOscilloscope->setEnabled(false);
-    if (sbStart->isChecked())
-        sbStart->setChecked(false);
+    tmDraw_.setInterval(50);
+    sbSpectrum_->setEnabled(false);
+    sbOscilloscope_->setEnabled(false);
+    if (sbStart_->isChecked())
+        sbStart_->setChecked(false);
     if (acquisition_->running()) {
-        tmUpdate.stop();
+        tmUpdate_.stop();
         acquisition_->End();
         recovery_->measurementEnded();
     }
     // However the measurement ended (its preset, F9, Settings, a lost link),
     // the button shows the idle picture.
-    sbStart->setIcon(makeGlyph(Glyph::Start));
-    tmConnect.start();
-    pnInfo->hide();
+    sbStart_->setIcon(makeGlyph(Glyph::Start));
+    tmConnect_.start();
+    pnInfo_->hide();
 }
 
 void TForm1::showWarning(const QString& text)
 {
     infoColor_ = infoColor_ == QColor(Qt::red) ? QColor(Qt::yellow) : QColor(Qt::red);
-    QPalette pal = pnInfo->palette();
+    QPalette pal = pnInfo_->palette();
     pal.setColor(QPalette::WindowText, infoColor_);
-    pnInfo->setPalette(pal);
-    pnInfo->setText(text);
-    pnInfo->show();
-    pnInfo->raise();
+    pnInfo_->setPalette(pal);
+    pnInfo_->setText(text);
+    pnInfo_->show();
+    pnInfo_->raise();
 }
 
 void TForm1::tmUpdateTimer()
@@ -171,16 +180,16 @@ void TForm1::tmUpdateTimer()
         return;
     CurveStore& store = *store_;
     Acquisition& acq = *acquisition_;
-    const int interval = tmUpdate.interval();
+    const int interval = tmUpdate_.interval();
 
     const auto animateStart = [this] {
-        if (sbStart->isChecked())
-            sbStart->setIcon(startGlyphs[static_cast<std::size_t>(glyphPhase % 8)]);
-        glyphPhase = glyphPhase >= 255 ? 0 : glyphPhase + 1;
+        if (sbStart_->isChecked())
+            sbStart_->setIcon(startGlyphs_[static_cast<std::size_t>(glyphPhase_ % 8)]);
+        glyphPhase_ = glyphPhase_ >= 255 ? 0 : glyphPhase_ + 1;
     };
 
     Acquisition::Poll poll;
-    if (spectrumView) {
+    if (flags_.spectrumView) {
         poll = acq.readAndSort(connection_->driver(), connection_->deviceHandle(),
                                settings_->EfficiencyCorr);
     } else if (pulseView_->tmUpdateTimer()) {
@@ -196,7 +205,7 @@ void TForm1::tmUpdateTimer()
         // data, so its span is not measured time, and the measurement did not
         // reach its preset: the curve keeps the time its counts were taken in,
         // and a series does not count it.
-        sbStart->setChecked(false);
+        sbStart_->setChecked(false);
         stopMeasurement(); // writes the recovery file before the box waits for a click
         const bool seriesEnded = longTerm_->linkLost();
         prompts_.message(linkLostMessage() +
@@ -208,31 +217,31 @@ void TForm1::tmUpdateTimer()
     const bool repaint = acq.advanceTime();
     const DetectorWarning warning = acq.warningFor(poll.tally, interval);
     if (warning == DetectorWarning::None)
-        pnInfo->hide();
+        pnInfo_->hide();
     else
         showWarning(Acquisition::warningText(warning));
     if (repaint) {
         zoom_->followCounts(store.activeCurve);
-        Chart1->repaintChart();
+        Chart1_->repaintChart();
     }
 
     const int active = store.activeCurve;
     // propCurve alone does not say that the dialog is open: a closed dialog's
     // duration field is stale.
-    const bool dialogOnActive = active >= 0 && FormProp->isOpenOn(active);
+    const bool dialogOnActive = active >= 0 && FormProp_->isOpenOn(active);
     if (dialogOnActive) {
-        FormProp->setElapsedText(QString::number(acq.elapsedSec));
-        FormProp->setLiveTimeText(curveTimesText(
+        FormProp_->setElapsedText(QString::number(acq.elapsedSec));
+        FormProp_->setLiveTimeText(curveTimesText(
             runningCurveTimes(store, active, acq.elapsedSec, double(acq.totalDeadTime) / 1e6)));
     }
 
     int preset = settings_->TFull_Default;
     bool valid = false;
     if (dialogOnActive) {
-        if (const std::optional<int> typed = integerIn(FormProp->durationText()))
+        if (const std::optional<int> typed = integerIn(FormProp_->durationText()))
             preset = *typed;
         else
-            FormProp->eTFull->setText(QString::number(preset));
+            FormProp_->eTFull->setText(QString::number(preset));
     } else if (active >= 0) {
         preset = slotNumber(store, active, TFull, &valid);
         if (!valid) {
@@ -254,10 +263,10 @@ void TForm1::tmUpdateTimer()
         }
         EndMeasurement();
         if (dialogOnActive) {
-            FormProp->mComment->appendPlainText(note);
-            FormProp->eTFull->setText(QString::number(acq.elapsedSec));
+            FormProp_->mComment->appendPlainText(note);
+            FormProp_->eTFull->setText(QString::number(acq.elapsedSec));
         }
-        Chart1->repaintChart();
+        Chart1_->repaintChart();
         longTerm_->measurementCompleted();
     }
     recovery_->afterPoll(acq.elapsedSec);
@@ -267,10 +276,11 @@ void TForm1::tmUpdateTimer()
 
 void TForm1::sbResetSpectrumClick()
 {
-    if (!sbStart->isChecked() || !toolsIdle || !spectrumView || !acquisition_->running())
+    if (!sbStart_->isChecked() || !flags_.toolsIdle || !flags_.spectrumView ||
+        !acquisition_->running())
         return;
     acquisition_->resetSpectrum();
-    Chart1->repaintChart();
+    Chart1_->repaintChart();
 }
 
 } // namespace quarvel

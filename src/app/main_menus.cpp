@@ -33,118 +33,119 @@ void TForm1::createMenus()
     QMenuBar* bar = menuBar();
 
     QMenu* file = bar->addMenu(QStringLiteral("&File"));
-    mnNewFile = item(file, "mnNewFile", QStringLiteral("&New"),
-                     QKeySequence(Qt::CTRL | Qt::Key_N));
-    mnOpen = item(file, "mnOpen", QStringLiteral("&Open..."),
-                  QKeySequence(Qt::CTRL | Qt::Key_O), QKeySequence(Qt::Key_F3));
-    mnSaveSameName = item(file, "mnSaveSameName", QStringLiteral("&Save"),
-                          QKeySequence(Qt::CTRL | Qt::Key_S));
-    mnSave = item(file, "mnSave", QStringLiteral("Save &as..."),
-                  QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), QKeySequence(Qt::Key_F2));
+    mnNewFile_ =
+        item(file, "mnNewFile", QStringLiteral("&New"), QKeySequence(Qt::CTRL | Qt::Key_N));
+    mnOpen_ = item(file, "mnOpen", QStringLiteral("&Open..."), QKeySequence(Qt::CTRL | Qt::Key_O),
+                   QKeySequence(Qt::Key_F3));
+    mnSaveSameName_ =
+        item(file, "mnSaveSameName", QStringLiteral("&Save"), QKeySequence(Qt::CTRL | Qt::Key_S));
+    mnSave_ = item(file, "mnSave", QStringLiteral("Save &as..."),
+                   QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), QKeySequence(Qt::Key_F2));
     file->addSeparator();
-    mnPrint = item(file, "mnPrint", QStringLiteral("&Print..."),
-                   QKeySequence(Qt::CTRL | Qt::Key_P));
-    mnExportPage = item(file, "mnExportPage", QStringLiteral("Export &Graph..."));
-    mnExportSpectrum = item(file, "mnExportSpectrum", QStringLiteral("Export Spe&ctrum..."));
-    mnReport = item(file, "mnReport", QStringLiteral("Repor&t..."));
+    mnPrint_ =
+        item(file, "mnPrint", QStringLiteral("&Print..."), QKeySequence(Qt::CTRL | Qt::Key_P));
+    mnExportPage_ = item(file, "mnExportPage", QStringLiteral("Export &Graph..."));
+    mnExportSpectrum_ = item(file, "mnExportSpectrum", QStringLiteral("Export Spe&ctrum..."));
+    mnReport_ = item(file, "mnReport", QStringLiteral("Repor&t..."));
     file->addSeparator();
-    mnExit = item(file, "mnExit", QStringLiteral("E&xit"), QKeySequence(Qt::CTRL | Qt::Key_Q));
+    mnExit_ = item(file, "mnExit", QStringLiteral("E&xit"), QKeySequence(Qt::CTRL | Qt::Key_Q));
 
     undo_->addEditMenu(bar);
 
     QMenu* view = bar->addMenu(QStringLiteral("&View"));
     viewMenu_ = view;
-    mnZoomFenster = item(view, "mnZoomFenster", QStringLiteral("Zoom &Window  Alt-Z"));
-    mnZoomVorher = item(view, "mnZoomVorher", QStringLiteral("Zoom &Previous"));
-    mnZoomAlles = item(view, "mnZoomAlles", QStringLiteral("Zoom &All      Alt-A"));
+    mnZoomFenster_ = item(view, "mnZoomFenster", QStringLiteral("Zoom &Window  Alt-Z"));
+    mnZoomVorher_ = item(view, "mnZoomVorher", QStringLiteral("Zoom &Previous"));
+    mnZoomAlles_ = item(view, "mnZoomAlles", QStringLiteral("Zoom &All      Alt-A"));
     view->addSeparator();
-    mnSpectrum = item(view, "mnSpectrum", QStringLiteral("Show &Spectrum"));
-    mnOsc = item(view, "mnOsc", QStringLiteral("Show P&ulses"));
+    mnSpectrum_ = item(view, "mnSpectrum", QStringLiteral("Show &Spectrum"));
+    mnOsc_ = item(view, "mnOsc", QStringLiteral("Show P&ulses"));
     auto* viewGroup = new QActionGroup(this);
-    for (QAction* a : {mnSpectrum, mnOsc}) {
+    for (QAction* a : {mnSpectrum_, mnOsc_}) {
         a->setCheckable(true);
         viewGroup->addAction(a);
     }
-    mnSpectrum->setChecked(true);
+    mnSpectrum_->setChecked(true);
     view->addSeparator();
-    mnParameterDerDarstellung = item(view, "mnParameterDerDarstellung",
-                                     QStringLiteral("Spectrum Se&ttings"), QKeySequence(Qt::Key_F4));
-    mnShowButtons = item(view, "mnShowButtons", QStringLiteral("Show &Buttons"));
-    mnShowButtons->setCheckable(true);
-    mnShowButtons->setChecked(true);
+    mnParameterDerDarstellung_ =
+        item(view, "mnParameterDerDarstellung", QStringLiteral("Spectrum Se&ttings"),
+             QKeySequence(Qt::Key_F4));
+    mnShowButtons_ = item(view, "mnShowButtons", QStringLiteral("Show &Buttons"));
+    mnShowButtons_->setCheckable(true);
+    mnShowButtons_->setChecked(true);
 
     // "Settings" is a command of its own on the menu bar.
-    mnSettings = bar->addAction(QStringLiteral("&Settings"));
-    mnSettings->setObjectName(QStringLiteral("mnSettings"));
-    mnSettings->setShortcut(QKeySequence(Qt::Key_F5));
-    addAction(mnSettings); // keeps F5 alive while the menu bar is hidden
+    mnSettings_ = bar->addAction(QStringLiteral("&Settings"));
+    mnSettings_->setObjectName(QStringLiteral("mnSettings"));
+    mnSettings_->setShortcut(QKeySequence(Qt::Key_F5));
+    addAction(mnSettings_); // keeps F5 alive while the menu bar is hidden
 
     QMenu* measurement = bar->addMenu(QStringLiteral("&Measurement"));
-    mnStart = item(measurement, "mnStart", QStringLiteral("&Start"));
-    mnStop = item(measurement, "mnStop", QStringLiteral("S&top"));
-    mnMesParam = item(measurement, "mnMesParam", QStringLiteral("&Parameter"));
+    mnStart_ = item(measurement, "mnStart", QStringLiteral("&Start"));
+    mnStop_ = item(measurement, "mnStop", QStringLiteral("S&top"));
+    mnMesParam_ = item(measurement, "mnMesParam", QStringLiteral("&Parameter"));
     measurement->addSeparator();
-    mnStartAuto = item(measurement, "mnStartAuto", QStringLiteral("Start &Long-Term"));
-    mnStopAuto = item(measurement, "mnStopAuto", QStringLiteral("Stop L&ong-Term"));
+    mnStartAuto_ = item(measurement, "mnStartAuto", QStringLiteral("Start &Long-Term"));
+    mnStopAuto_ = item(measurement, "mnStopAuto", QStringLiteral("Stop L&ong-Term"));
 
     QMenu* tools = bar->addMenu(QStringLiteral("&Tools"));
-    mnNToE = item(tools, "mnNToE", QStringLiteral("&Energy Representation"));
-    mnEToN = item(tools, "mnEToN", QStringLiteral("&Channel Representation"));
+    mnNToE_ = item(tools, "mnNToE", QStringLiteral("&Energy Representation"));
+    mnEToN_ = item(tools, "mnEToN", QStringLiteral("&Channel Representation"));
     tools->addSeparator();
-    mnMTabelle = item(tools, "mnMTabelle", QStringLiteral("&Mendeleev Table"));
+    mnMTabelle_ = item(tools, "mnMTabelle", QStringLiteral("&Mendeleev Table"));
     tools->addSeparator();
-    mnGaussFit = item(tools, "mnGaussFit", QStringLiteral("&Gauss-Fit"));
-    mnIntegral = item(tools, "mnIntegral", QStringLiteral("&Integral"));
-    mnBaseline = item(tools, "mnBaseline", QStringLiteral("&Baseline Correction"));
-    mnDistance = item(tools, "mnDistance", QStringLiteral("&Distance"));
-    mnFindPeaks = item(tools, "mnFindPeaks", QStringLiteral("Find &Peaks"),
-                       QKeySequence(Qt::CTRL | Qt::Key_K));
+    mnGaussFit_ = item(tools, "mnGaussFit", QStringLiteral("&Gauss-Fit"));
+    mnIntegral_ = item(tools, "mnIntegral", QStringLiteral("&Integral"));
+    mnBaseline_ = item(tools, "mnBaseline", QStringLiteral("&Baseline Correction"));
+    mnDistance_ = item(tools, "mnDistance", QStringLiteral("&Distance"));
+    mnFindPeaks_ = item(tools, "mnFindPeaks", QStringLiteral("Find &Peaks"),
+                        QKeySequence(Qt::CTRL | Qt::Key_K));
     tools->addSeparator();
-    mnMath = item(tools, "mnMath", QStringLiteral("Spectrum C&alculator"));
-    mnAveraging = item(tools, "mnAveraging", QStringLiteral("A&veraging"));
+    mnMath_ = item(tools, "mnMath", QStringLiteral("Spectrum C&alculator"));
+    mnAveraging_ = item(tools, "mnAveraging", QStringLiteral("A&veraging"));
     tools->addSeparator();
-    mnDetResponse = item(tools, "mnDetResponse", QStringLiteral("Detector C&urve"));
+    mnDetResponse_ = item(tools, "mnDetResponse", QStringLiteral("Detector C&urve"));
 
     QMenu* help = bar->addMenu(QStringLiteral("&Help"));
-    mnHContents = item(help, "mnHContents", QStringLiteral("&Contents"));
-    mnInfo = item(help, "mnInfo", QStringLiteral("&Info"));
+    mnHContents_ = item(help, "mnHContents", QStringLiteral("&Contents"));
+    mnInfo_ = item(help, "mnInfo", QStringLiteral("&Info"));
 
     const std::pair<QAction*, void (TForm1::*)()> handlers[] = {
-        {mnNewFile, &TForm1::mnNewFileClick},
-        {mnOpen, &TForm1::mnOpenClick},
-        {mnSaveSameName, &TForm1::mnSaveSameNameClick},
-        {mnSave, &TForm1::mnSaveClick},
-        {mnPrint, &TForm1::mnPrintClick},
-        {mnExportPage, &TForm1::mnExportPageClick},
-        {mnExportSpectrum, &TForm1::mnExportSpectrumClick},
-        {mnReport, &TForm1::mnReportClick},
-        {mnExit, &TForm1::mnExitClick},
-        {mnZoomFenster, &TForm1::mnZoomFensterClick},
-        {mnZoomVorher, &TForm1::mnZoomVorherClick},
-        {mnZoomAlles, &TForm1::mnZoomAllesClick},
-        {mnSpectrum, &TForm1::mnSpectrumClick},
-        {mnOsc, &TForm1::mnOscClick},
-        {mnParameterDerDarstellung, &TForm1::mnParameterDerDarstellungClick},
-        {mnShowButtons, &TForm1::mnShowButtonsClick},
-        {mnSettings, &TForm1::mnSettingsClick},
-        {mnStart, &TForm1::mnStartClick},
-        {mnStop, &TForm1::mnStopClick},
-        {mnMesParam, &TForm1::mnMesParamClick},
-        {mnStartAuto, &TForm1::mnStartAutoClick},
-        {mnStopAuto, &TForm1::mnStopAutoClick},
-        {mnNToE, &TForm1::mnNToEClick},
-        {mnEToN, &TForm1::mnEToNClick},
-        {mnMTabelle, &TForm1::mnMTabelleClick},
-        {mnGaussFit, &TForm1::mnGaussFitClick},
-        {mnIntegral, &TForm1::mnIntegralClick},
-        {mnBaseline, &TForm1::mnBaselineClick},
-        {mnDistance, &TForm1::mnDistanceClick},
-        {mnFindPeaks, &TForm1::mnFindPeaksClick},
-        {mnMath, &TForm1::mnMathClick},
-        {mnAveraging, &TForm1::mnAveragingClick},
-        {mnDetResponse, &TForm1::mnDetResponseClick},
-        {mnHContents, &TForm1::mnHContentsClick},
-        {mnInfo, &TForm1::mnInfoClick},
+        {mnNewFile_, &TForm1::mnNewFileClick},
+        {mnOpen_, &TForm1::mnOpenClick},
+        {mnSaveSameName_, &TForm1::mnSaveSameNameClick},
+        {mnSave_, &TForm1::mnSaveClick},
+        {mnPrint_, &TForm1::mnPrintClick},
+        {mnExportPage_, &TForm1::mnExportPageClick},
+        {mnExportSpectrum_, &TForm1::mnExportSpectrumClick},
+        {mnReport_, &TForm1::mnReportClick},
+        {mnExit_, &TForm1::mnExitClick},
+        {mnZoomFenster_, &TForm1::mnZoomFensterClick},
+        {mnZoomVorher_, &TForm1::mnZoomVorherClick},
+        {mnZoomAlles_, &TForm1::mnZoomAllesClick},
+        {mnSpectrum_, &TForm1::mnSpectrumClick},
+        {mnOsc_, &TForm1::mnOscClick},
+        {mnParameterDerDarstellung_, &TForm1::mnParameterDerDarstellungClick},
+        {mnShowButtons_, &TForm1::mnShowButtonsClick},
+        {mnSettings_, &TForm1::mnSettingsClick},
+        {mnStart_, &TForm1::mnStartClick},
+        {mnStop_, &TForm1::mnStopClick},
+        {mnMesParam_, &TForm1::mnMesParamClick},
+        {mnStartAuto_, &TForm1::mnStartAutoClick},
+        {mnStopAuto_, &TForm1::mnStopAutoClick},
+        {mnNToE_, &TForm1::mnNToEClick},
+        {mnEToN_, &TForm1::mnEToNClick},
+        {mnMTabelle_, &TForm1::mnMTabelleClick},
+        {mnGaussFit_, &TForm1::mnGaussFitClick},
+        {mnIntegral_, &TForm1::mnIntegralClick},
+        {mnBaseline_, &TForm1::mnBaselineClick},
+        {mnDistance_, &TForm1::mnDistanceClick},
+        {mnFindPeaks_, &TForm1::mnFindPeaksClick},
+        {mnMath_, &TForm1::mnMathClick},
+        {mnAveraging_, &TForm1::mnAveragingClick},
+        {mnDetResponse_, &TForm1::mnDetResponseClick},
+        {mnHContents_, &TForm1::mnHContentsClick},
+        {mnInfo_, &TForm1::mnInfoClick},
     };
     for (const auto& [action, handler] : handlers)
         connect(action, &QAction::triggered, this, handler);

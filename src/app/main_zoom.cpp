@@ -18,19 +18,28 @@ namespace quarvel {
 
 void TForm1::createZoomAndCalibration()
 {
-    FormAxis = new TFormAxis(*Chart1, prompts_, this);
-    FormE_Cal = new TFormE_Cal(*calibration_, prompts_, this);
-    FormE_Cal->setClosedHandler([this] { Chart1->repaintChart(); });
+    FormAxis_ = new TFormAxis(*Chart1_, prompts_, this);
+    FormE_Cal_ = new TFormE_Cal(*calibration_, prompts_, this);
+    FormE_Cal_->setClosedHandler([this] { Chart1_->repaintChart(); });
     // Over the chart the dialog would hide the menu bar and the buttons.
-    FormE_Cal->placement = [this](QSize size) { return desktop_->besideChart(size); };
-    zoom_ = std::make_unique<ZoomController>(*this);
-    calibrationControl_ = std::make_unique<CalibrationController>(*this, *zoom_);
-    connect(Chart1, &ChartView::chartMouseDown, this, &TForm1::Chart1MouseDown);
-    connect(Chart1, &ChartView::axisClicked, this, &TForm1::Chart1ClickAxis);
-    connect(Chart1, &ChartView::wheelTurned, this,
+    FormE_Cal_->placement = [this](QSize size) { return desktop_->besideChart(size); };
+    zoom_ = std::make_unique<ZoomController>(*Chart1_, *FormAxis_, *sbZoom_, tmDraw_, flags_,
+                                             zoomHistory_, pulseZoomHistory_, *store_,
+                                             *calibration_, status_);
+    calibrationControl_ =
+        std::make_unique<CalibrationController>(*calibration_, *store_, *Chart1_, *FormE_Cal_,
+                                                *sbE_, *sbN_, flags_, *undo_, zoomHistory_, *zoom_);
+    connect(Chart1_, &ChartView::chartMouseDown, this, &TForm1::Chart1MouseDown);
+    connect(Chart1_, &ChartView::axisClicked, this, &TForm1::Chart1ClickAxis);
+    connect(Chart1_, &ChartView::wheelTurned, this,
             [this](int delta, Qt::KeyboardModifiers modifiers, QPoint pos) {
                 zoom_->Chart1MouseWheel(delta, modifiers, pos);
             });
+}
+
+QString TForm1::lastAxisDialogCaption() const
+{
+    return zoom_->lastAxisDialogCaption();
 }
 
 ZoomHistory& TForm1::currentZoomHistory()
@@ -78,7 +87,7 @@ void TForm1::Chart1MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers, QPoi
     if (elementTable_->Chart1MouseDown(button, pos))
         return;
     // With no tool waiting for clicks, a click on a found peak chooses it.
-    if (toolsIdle && !sbZoom->isChecked() && peaks_->Chart1MouseDown(button, pos))
+    if (flags_.toolsIdle && !sbZoom_->isChecked() && peaks_->Chart1MouseDown(button, pos))
         return;
     tools_->Chart1MouseDown(button, pos);
     zoom_->Chart1MouseDown(button, pos);

@@ -2,7 +2,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/mca_main.h"
 
-#include "analysis/calibration.h"
 #include "analysis/mca_fit.h"
 #include "app/accessible_buttons.h"
 #include "app/calibration_controller.h"
@@ -30,11 +29,12 @@
 #include "detector/connection.h"
 #include "display/chart_rules.h"
 #include "display/chart_view.h"
+#include "display/mca_prop.h"
 #include "settings/mca_init.h"
-#include "settings/settings.h"
 #include "settings/window_placement.h"
 #include "spectra/curve_store.h"
-#include "spectra/mca_prop.h"
+#include "values/calibration.h"
+#include "values/settings.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -66,54 +66,85 @@ TForm1::TForm1(MainWindowDeps deps, QWidget* parent)
                                                  ? SettingsStore::FindSettingsFolder()
                                                  : deps.settingsFolder)),
       connection_(std::make_unique<DetectorConnection>(deps.driver, clock_, prompts_)),
-      acquisition_(std::make_unique<Acquisition>(*store_, clock_, *settings_, *calibration_)),
-      fileCommands_(std::make_unique<FileCommands>(*this, prompts_)),
-      export_(std::make_unique<ExportController>(*this, prompts_)),
-      spectrumExport_(std::make_unique<SpectrumExportController>(*this, prompts_))
+      acquisition_(std::make_unique<Acquisition>(*store_, clock_, *settings_, *calibration_))
 {
     setObjectName(QStringLiteral("Form1"));
     // The help is shown by the program itself: a desktop without a handler
     // for HTML would show nothing.
-    openDocument = [this](const QString& path) { return desktop_ && desktop_->showHelp(path); };
+    openDocument_ = [this](const QString& path) { return desktop_ && desktop_->showHelp(path); };
     createComponents();
-    undo_ = std::make_unique<UndoController>(*this);
+    export_ = std::make_unique<ExportController>(
+        *Chart1_, flags_, *sbZoom_, [this] { endMeasurementInSpectrumView(); }, prompts_, this);
+    spectrumExport_ = std::make_unique<SpectrumExportController>(
+        *store_, *calibration_, flags_, [this] { endMeasurementInSpectrumView(); }, prompts_, this);
+    undo_ = std::make_unique<UndoController>(*store_, *calibration_, *settings_, *Chart1_, flags_,
+                                             *acquisition_, file_, zoomHistory_, *this, *sbE_,
+                                             *sbN_, [this](bool grid) { showSettingsHeld(grid); });
+    fileCommands_ = std::make_unique<FileCommands>(
+        *store_, *calibration_, *settings_, *Chart1_, flags_, file_, zoomHistory_, *undo_, status_,
+        prompts_,
+        FileWindow{*this, *sbE_, *sbN_, [this] { endMeasurementInSpectrumView(); },
+                   [this] { RecordAxesInSlot0(); }, [this](bool grid) { showSettingsHeld(grid); }});
     createMenus();
     wireHandlers();
     FormCreate();
     createDialogs();
-    curveTools_ = std::make_unique<CurveToolsController>(*this, prompts_);
-    pulseView_ = std::make_unique<PulseViewController>(*this, clock_);
-    longTerm_ = std::make_unique<LongTermSeriesController>(*this, clock_);
-    recovery_ = std::make_unique<RecoveryController>(*this, prompts_);
-    desktop_ = new DesktopController(*this, prompts_);
+    curveTools_ = std::make_unique<CurveToolsController>(*store_, *calibration_, *acquisition_,
+                                                         flags_, *undo_, prompts_, this);
+    pulseView_ = std::make_unique<PulseViewController>(
+        clock_, *connection_, *acquisition_, *store_, *calibration_, *Chart1_, flags_,
+        pulseZoomHistory_, *zoom_, tmUpdate_,
+        PulseViewWidgets{*sbSpectrum_, *mnSpectrum_, *sbOscilloscope_, *mnOsc_, *sbFreeze_,
+                         *pnFreeze_, *pnInfo_,
+                         std::vector<QToolButton*>{sbE_, sbN_, sbTM_, sbResetSpectrum_}},
+        status_);
+    longTerm_ = std::make_unique<LongTermSeriesController>(
+        clock_, *connection_, *FormSet_, *FormE_Cal_, *Chart1_, flags_, tmAuto_, tmDraw_,
+        std::vector<QToolButton*>{sbZoom_, sbFit_, sbIntegral_, sbBLine_, sbDistance_}, status_,
+        [this] { mnStartClick(); }, [this] { mnStopClick(); });
+    recovery_ =
+        std::make_unique<RecoveryController>(*this, *fileCommands_, file_, *store_, *calibration_,
+                                             *settings_, *Chart1_, *acquisition_, prompts_);
+    desktop_ = new DesktopController(*this, *files_, *fileCommands_, *export_, *mnOpen_, *store_,
+                                     *Chart1_, flags_, *acquisition_, status_, prompts_);
 }
 
 void TForm1::createDialogs()
 {
-    FormSet = new TFormSet(prompts_, *files_, *settings_, *store_, *calibration_, *this, this);
-    FormProp = new TFormProp(
+    FormSet_ = new TFormSet(prompts_, *files_, *settings_, *store_, *calibration_, *this, this);
+    FormProp_ = new TFormProp(
         *store_, prompts_,
-        PropEnvironment{[this] { return measuring(); }, [this] { return toolsIdle; }}, this);
-    connect(Chart1, &ChartView::legendClicked, this,
+        PropEnvironment{[this] { return measuring(); }, [this] { return flags_.toolsIdle; }}, this);
+    connect(Chart1_, &ChartView::legendClicked, this,
             [this](Qt::MouseButton button, Qt::KeyboardModifiers modifiers, QPoint pos,
                    bool doubleClick) {
                 const UndoStep step = undo_->step({});
-                FormProp->Chart1ClickLegend(button, modifiers, pos, doubleClick, Chart1->legendTop,
-                                            Chart1->legendItemHeight);
+                FormProp_->Chart1ClickLegend(button, modifiers, pos, doubleClick,
+                                             Chart1_->legendTop, Chart1_->legendItemHeight);
             });
     createZoomAndCalibration();
-    elementTable_ = std::make_unique<ElementTableController>(*this, prompts_, detectorModel);
-    results_ = new ResultsController(*this, prompts_);
+    elementTable_ = std::make_unique<ElementTableController>(
+        *Chart1_, *store_, *calibration_, *settings_, detectorModel_, flags_, tmDraw_, *sbStart_,
+        *FormAxis_, *undo_, status_, prompts_,
+        [this](QSize size) { return desktop_->besideChart(size); }, this);
+    results_ = new ResultsController(
+        *this, *Chart1_->parentWidget(), [this] { FormResize(); }, *store_, *calibration_,
+        prompts_);
     viewMenu_->addAction(results_->viewAction());
-    peaks_ = new PeaksController(*this, results_->panel(), prompts_);
-    report_ = std::make_unique<ReportController>(*this, prompts_);
-    tools_ = std::make_unique<ChartToolsController>(*this);
+    peaks_ = new PeaksController(*results_, *Chart1_, *store_, *calibration_, *settings_, flags_,
+                                 status_, prompts_, this);
+    report_ = std::make_unique<ReportController>(*store_, *calibration_, *settings_, *peaks_,
+                                                 *Chart1_, flags_, status_, prompts_);
+    tools_ = std::make_unique<ChartToolsController>(
+        *Chart1_, *store_, *calibration_, flags_, tmDraw_,
+        ChartToolButtons{*sbFit_, *sbIntegral_, *sbBLine_, *sbDistance_, *sbStart_}, *results_,
+        *undo_, status_);
     tools_->runFit = [this](const std::vector<double>& positions, int first, int last) {
         const int source = store_->activeCurve;
-        FitEngine engine(*store_, *calibration_, *settings_, detectorModel, clock_, prompts_);
+        FitEngine engine(*store_, *calibration_, *settings_, detectorModel_, clock_, prompts_);
         const FitOutcome outcome = engine.GaussFit({positions, first, last});
         results_->addFit(source, first, last, outcome);
-        Chart1->repaintChart();
+        Chart1_->repaintChart();
     };
     firmwareUpdate_ =
         std::make_unique<FirmwareUpdateController>(*connection_, clock_, prompts_, this);
@@ -125,8 +156,8 @@ TForm1::~TForm1()
     // window's children would; take the widgets down first.
     delete desktop_;
     desktop_ = nullptr;
-    delete FormProp;
-    delete FormSet;
+    delete FormProp_;
+    delete FormSet_;
     delete client_;
 }
 
@@ -137,7 +168,7 @@ void TForm1::createComponents()
     setCentralWidget(client_);
     resize(941, 387 + 60);
 
-    Chart1 = new ChartView(*store_, client_);
+    Chart1_ = new ChartView(*store_, client_);
 
     auto panel = [this](const char* name) {
         auto* p = new QFrame(client_);
@@ -167,70 +198,70 @@ void TForm1::createComponents()
         return b;
     };
 
-    pnStart = panel("pnStart");
-    sbStart =
-        button(pnStart, "sbStart", Glyph::Start, QStringLiteral("Start/Stop Measurement"), true);
-    sbStart->setEnabled(false);
-    pnReset = panel("pnReset");
-    sbResetSpectrum =
-        button(pnReset, "sbResetSpectrum", Glyph::Reset, QStringLiteral("Reset Spectrum"), false);
-    pnOsc = panel("pnOsc");
-    sbSpectrum =
-        button(pnOsc, "sbSpectrum", Glyph::Spectrum, QStringLiteral("Show Spectrum"), true);
-    sbOscilloscope =
-        button(pnOsc, "sbOscilloscope", Glyph::Pulses, QStringLiteral("Show Pulses"), true);
-    sbSpectrum->setAutoExclusive(true);
-    sbOscilloscope->setAutoExclusive(true);
-    sbSpectrum->setChecked(true);
-    sbSpectrum->setEnabled(false);
-    sbOscilloscope->setEnabled(false);
-    pnE_cal = panel("pnE_cal");
-    sbE = button(pnE_cal, "sbE", Glyph::Energy, QStringLiteral("Energy Representation"), true);
-    sbN = button(pnE_cal, "sbN", Glyph::Channel, QStringLiteral("Channel Representation"), true);
-    sbE->setAutoExclusive(true);
-    sbN->setAutoExclusive(true);
-    pnZoom = panel("pnZoom");
-    sbZPrev =
-        button(pnZoom, "sbZPrev", Glyph::ZoomPrevious, QStringLiteral("Zoom Previous"), false);
-    sbZAll = button(pnZoom, "sbZAll", Glyph::ZoomAll, QStringLiteral("Zoom All"), false);
-    sbZoom = button(pnZoom, "sbZoom", Glyph::ZoomWindow, QStringLiteral("Zoom Window"), true);
-    pnTools = panel("pnTools");
-    sbFit = button(pnTools, "sbFit", Glyph::Fit, QStringLiteral("Gauss-Fit"), true);
-    sbMath =
-        button(pnTools, "sbMath", Glyph::Calculator, QStringLiteral("Spectrum Calculator"), false);
-    sbIntegral = button(pnTools, "sbIntegral", Glyph::Integral, QStringLiteral("Integral"), true);
-    sbBLine =
-        button(pnTools, "sbBLine", Glyph::Baseline, QStringLiteral("Baseline Correction"), true);
-    sbDistance = button(pnTools, "sbDistance", Glyph::Distance, QStringLiteral("Distance"), true);
-    sbTM = button(pnTools, "sbTM", Glyph::Table, QStringLiteral("Mendeleev Table"), false);
+    pnStart_ = panel("pnStart");
+    sbStart_ =
+        button(pnStart_, "sbStart", Glyph::Start, QStringLiteral("Start/Stop Measurement"), true);
+    sbStart_->setEnabled(false);
+    pnReset_ = panel("pnReset");
+    sbResetSpectrum_ =
+        button(pnReset_, "sbResetSpectrum", Glyph::Reset, QStringLiteral("Reset Spectrum"), false);
+    pnOsc_ = panel("pnOsc");
+    sbSpectrum_ =
+        button(pnOsc_, "sbSpectrum", Glyph::Spectrum, QStringLiteral("Show Spectrum"), true);
+    sbOscilloscope_ =
+        button(pnOsc_, "sbOscilloscope", Glyph::Pulses, QStringLiteral("Show Pulses"), true);
+    sbSpectrum_->setAutoExclusive(true);
+    sbOscilloscope_->setAutoExclusive(true);
+    sbSpectrum_->setChecked(true);
+    sbSpectrum_->setEnabled(false);
+    sbOscilloscope_->setEnabled(false);
+    pnE_cal_ = panel("pnE_cal");
+    sbE_ = button(pnE_cal_, "sbE", Glyph::Energy, QStringLiteral("Energy Representation"), true);
+    sbN_ = button(pnE_cal_, "sbN", Glyph::Channel, QStringLiteral("Channel Representation"), true);
+    sbE_->setAutoExclusive(true);
+    sbN_->setAutoExclusive(true);
+    pnZoom_ = panel("pnZoom");
+    sbZPrev_ =
+        button(pnZoom_, "sbZPrev", Glyph::ZoomPrevious, QStringLiteral("Zoom Previous"), false);
+    sbZAll_ = button(pnZoom_, "sbZAll", Glyph::ZoomAll, QStringLiteral("Zoom All"), false);
+    sbZoom_ = button(pnZoom_, "sbZoom", Glyph::ZoomWindow, QStringLiteral("Zoom Window"), true);
+    pnTools_ = panel("pnTools");
+    sbFit_ = button(pnTools_, "sbFit", Glyph::Fit, QStringLiteral("Gauss-Fit"), true);
+    sbMath_ =
+        button(pnTools_, "sbMath", Glyph::Calculator, QStringLiteral("Spectrum Calculator"), false);
+    sbIntegral_ = button(pnTools_, "sbIntegral", Glyph::Integral, QStringLiteral("Integral"), true);
+    sbBLine_ =
+        button(pnTools_, "sbBLine", Glyph::Baseline, QStringLiteral("Baseline Correction"), true);
+    sbDistance_ = button(pnTools_, "sbDistance", Glyph::Distance, QStringLiteral("Distance"), true);
+    sbTM_ = button(pnTools_, "sbTM", Glyph::Table, QStringLiteral("Mendeleev Table"), false);
 
     // The panels sit in a row above the chart, each sized to its buttons.
     int x = 2;
-    for (QFrame* p : {pnStart, pnReset, pnOsc, pnE_cal, pnZoom, pnTools}) {
+    for (QFrame* p : {pnStart_, pnReset_, pnOsc_, pnE_cal_, pnZoom_, pnTools_}) {
         p->adjustSize();
         p->setGeometry(x, 2, p->sizeHint().width(), ButtonSize + 6);
         x += p->width() + 6;
     }
 
-    pnFreeze = panel("pnFreeze");
-    sbFreeze =
-        button(pnFreeze, "sbFreeze", Glyph::Freeze, QStringLiteral("Freeze current picture"), true);
-    pnFreeze->adjustSize();
+    pnFreeze_ = panel("pnFreeze");
+    sbFreeze_ = button(pnFreeze_, "sbFreeze", Glyph::Freeze,
+                       QStringLiteral("Freeze current picture"), true);
+    pnFreeze_->adjustSize();
 
-    pnInfo = new QLabel(client_);
-    pnInfo->setObjectName(QStringLiteral("pnInfo"));
+    pnInfo_ = new QLabel(client_);
+    pnInfo_->setObjectName(QStringLiteral("pnInfo"));
     QFont infoFont(QStringLiteral("Times New Roman"));
     infoFont.setPixelSize(24);
     infoFont.setBold(true);
-    pnInfo->setFont(infoFont);
-    pnInfo->setAlignment(Qt::AlignCenter);
-    pnInfo->setAutoFillBackground(true);
-    QPalette pal = pnInfo->palette();
+    pnInfo_->setFont(infoFont);
+    pnInfo_->setAlignment(Qt::AlignCenter);
+    pnInfo_->setAutoFillBackground(true);
+    QPalette pal = pnInfo_->palette();
     pal.setColor(QPalette::Window, Qt::white);
     pal.setColor(QPalette::WindowText, Qt::yellow);
-    pnInfo->setPalette(pal);
-    pnInfo->setFixedHeight(34);
-    pnInfo->hide();
+    pnInfo_->setPalette(pal);
+    pnInfo_->setFixedHeight(34);
+    pnInfo_->hide();
 
     for (int i = 0; i < 2; ++i) {
         auto* label = new QLabel(this);
@@ -238,18 +269,18 @@ void TForm1::createComponents()
         label->setAlignment(Qt::AlignCenter);
         label->setFixedWidth(i == 0 ? 350 : 150);
         statusBar()->addWidget(label);
-        statusPanels[static_cast<std::size_t>(i)] = label;
+        statusPanels_[static_cast<std::size_t>(i)] = label;
     }
     statusBar()->setObjectName(QStringLiteral("StatusBar1"));
     statusBar()->setSizeGripEnabled(true);
 
-    tmConnect.setInterval(1000);
-    tmUpdate.setInterval(1000);
-    tmDraw.setInterval(50);
-    tmCursorCoord.setInterval(100);
-    tmAuto.setInterval(500);
-    tmConnect.start();
-    tmCursorCoord.start();
+    tmConnect_.setInterval(1000);
+    tmUpdate_.setInterval(1000);
+    tmDraw_.setInterval(50);
+    tmCursorCoord_.setInterval(100);
+    tmAuto_.setInterval(500);
+    tmConnect_.start();
+    tmCursorCoord_.start();
 
     qApp->installEventFilter(this);
 }
@@ -257,35 +288,35 @@ void TForm1::createComponents()
 void TForm1::wireHandlers()
 {
     const std::pair<QToolButton*, void (TForm1::*)()> handlers[] = {
-        {sbStart, &TForm1::sbStartClick},
-        {sbResetSpectrum, &TForm1::sbResetSpectrumClick},
-        {sbSpectrum, &TForm1::sbSpectrumClick},
-        {sbOscilloscope, &TForm1::sbOscilloscopeClick},
-        {sbE, &TForm1::sbEClick},
-        {sbN, &TForm1::sbNClick},
-        {sbZPrev, &TForm1::sbZPrevClick},
-        {sbZAll, &TForm1::sbZAllClick},
-        {sbZoom, &TForm1::sbZoomClick},
-        {sbFit, &TForm1::sbFitClick},
-        {sbMath, &TForm1::sbMathClick},
-        {sbIntegral, &TForm1::sbIntegralClick},
-        {sbBLine, &TForm1::sbBLineClick},
-        {sbDistance, &TForm1::sbDistanceClick},
-        {sbTM, &TForm1::sbTMClick},
-        {sbFreeze, &TForm1::sbFreezeClick},
+        {sbStart_, &TForm1::sbStartClick},
+        {sbResetSpectrum_, &TForm1::sbResetSpectrumClick},
+        {sbSpectrum_, &TForm1::sbSpectrumClick},
+        {sbOscilloscope_, &TForm1::sbOscilloscopeClick},
+        {sbE_, &TForm1::sbEClick},
+        {sbN_, &TForm1::sbNClick},
+        {sbZPrev_, &TForm1::sbZPrevClick},
+        {sbZAll_, &TForm1::sbZAllClick},
+        {sbZoom_, &TForm1::sbZoomClick},
+        {sbFit_, &TForm1::sbFitClick},
+        {sbMath_, &TForm1::sbMathClick},
+        {sbIntegral_, &TForm1::sbIntegralClick},
+        {sbBLine_, &TForm1::sbBLineClick},
+        {sbDistance_, &TForm1::sbDistanceClick},
+        {sbTM_, &TForm1::sbTMClick},
+        {sbFreeze_, &TForm1::sbFreezeClick},
     };
     for (const auto& [b, handler] : handlers)
         connect(b, &QToolButton::clicked, this, handler);
 
-    connect(&tmConnect, &QTimer::timeout, this, &TForm1::tmConnectTimer);
+    connect(&tmConnect_, &QTimer::timeout, this, &TForm1::tmConnectTimer);
     connection_->setConnectionChangedHandler(
-        [this](bool connected) { sbStart->setEnabled(connected); });
-    connect(&tmUpdate, &QTimer::timeout, this, &TForm1::tmUpdateTimer);
-    connect(&tmDraw, &QTimer::timeout, this, &TForm1::tmDrawTimer);
-    connect(&tmCursorCoord, &QTimer::timeout, this, &TForm1::tmCursorCoordTimer);
-    connect(&tmAuto, &QTimer::timeout, this, &TForm1::tmAutoTimer);
-    connect(Chart1, &ChartView::afterDraw, this, [this](const QRect& plot) {
-        pnInfo->setFixedWidth(std::max(0, Chart1->x() + plot.right() - pnInfo->x()));
+        [this](bool connected) { sbStart_->setEnabled(connected); });
+    connect(&tmUpdate_, &QTimer::timeout, this, &TForm1::tmUpdateTimer);
+    connect(&tmDraw_, &QTimer::timeout, this, &TForm1::tmDrawTimer);
+    connect(&tmCursorCoord_, &QTimer::timeout, this, &TForm1::tmCursorCoordTimer);
+    connect(&tmAuto_, &QTimer::timeout, this, &TForm1::tmAutoTimer);
+    connect(Chart1_, &ChartView::afterDraw, this, [this](const QRect& plot) {
+        pnInfo_->setFixedWidth(std::max(0, Chart1_->x() + plot.right() - pnInfo_->x()));
     });
 }
 
@@ -298,7 +329,7 @@ void TForm1::FormCreate()
     statusFont.setPointSize(9);
     statusFont.setBold(true);
     statusBar()->setFont(statusFont);
-    for (QLabel* l : statusPanels)
+    for (QLabel* l : statusPanels_)
         l->setFont(statusFont);
 
     fillZoomHistoryFromAxes();
@@ -307,26 +338,25 @@ void TForm1::FormCreate()
     store_->fitCompCount = 0;
     store_->fitTempShown = false;
     store_->elementPreviewActive = false;
-    autoRunning = false;
-    toolsIdle = true;
-    awaitingFirstPoint = true;
+    flags_.autoRunning = false;
+    flags_.toolsIdle = true;
+    flags_.awaitingFirstPoint = true;
     store_->activeCurve = -1;
     setStatusText(0, {});
     setStatusText(1, {});
-    showKMarkers = showLMarkers = false;
 
     setWindowTitle(WindowCaption);
     store_->skipSaveAsk = false;
-    tmUpdate.setInterval(1000);
-    spectrumView = true;
-    glyphPhase = 0;
-    startGlyphs = makeStartGlyphs();
-    mergedOpen = false;
+    tmUpdate_.setInterval(1000);
+    flags_.spectrumView = true;
+    glyphPhase_ = 0;
+    startGlyphs_ = makeStartGlyphs();
+    file_.mergedOpen = false;
 
-    pnFreeze->move(100, 75);
-    pnFreeze->stackUnder(Chart1);
-    pnInfo->move(100, 75);
-    pnInfo->raise();
+    pnFreeze_->move(100, 75);
+    pnFreeze_->stackUnder(Chart1_);
+    pnInfo_->move(100, 75);
+    pnInfo_->raise();
 
     store_->propCurve = -1;
     FormResize();
@@ -348,24 +378,32 @@ void TForm1::applySession()
     else if (s.WindowState == 2)
         setWindowState(Qt::WindowMaximized);
 
-    Chart1->xAxis->setRange(s.Xmin, s.Xmax);
-    Chart1->yAxis->setRange(s.Ymin, s.Ymax);
-    Chart1->setLeftLogarithmic(s.log);
-    Chart1->setEnergyRepresentation(calibration_->calAsE);
-    sbE->setChecked(calibration_->calAsE);
-    sbN->setChecked(!calibration_->calAsE);
+    Chart1_->xAxis->setRange(s.Xmin, s.Xmax);
+    Chart1_->yAxis->setRange(s.Ymin, s.Ymax);
+    Chart1_->setLeftLogarithmic(s.log);
+    Chart1_->setEnergyRepresentation(calibration_->calAsE);
+    sbE_->setChecked(calibration_->calAsE);
+    sbN_->setChecked(!calibration_->calAsE);
     // The noise model of the last session's fit serves the element preview
     // until the next fit; its baseline belongs to that fit alone.
-    detectorModel.Sigma = s.Sigma;
-    detectorModel.Fano = s.Fano;
-    detectorModel.B = 0.0;
-    Chart1->repaintChart();
+    detectorModel_.Sigma = s.Sigma;
+    detectorModel_.Fano = s.Fano;
+    detectorModel_.B = 0.0;
+    Chart1_->repaintChart();
+}
+
+void TForm1::showSettingsHeld(bool grid)
+{
+    if (grid)
+        applyGrid(settings_->Grid);
+    if (FormSet_)
+        FormSet_->showSettings();
 }
 
 void TForm1::applyGrid(bool on)
 {
-    if (spectrumView)
-        Chart1->setGrid(on);
+    if (flags_.spectrumView)
+        Chart1_->setGrid(on);
 }
 
 void TForm1::storeWindowState(Settings& s)
@@ -379,16 +417,16 @@ void TForm1::storeWindowState(Settings& s)
     s.Top = normal.top();
     s.Width = normal.width();
     s.Height = normal.height();
-    s.Xmin = Chart1->xAxis->range().lower;
-    s.Xmax = Chart1->xAxis->range().upper;
-    s.Ymin = Chart1->yAxis->range().lower;
-    s.Ymax = Chart1->yAxis->range().upper;
-    s.log = Chart1->leftLogarithmic();
+    s.Xmin = Chart1_->xAxis->range().lower;
+    s.Xmax = Chart1_->xAxis->range().upper;
+    s.Ymin = Chart1_->yAxis->range().lower;
+    s.Ymax = Chart1_->yAxis->range().upper;
+    s.log = Chart1_->leftLogarithmic();
 }
 
 void TForm1::repaintChart()
 {
-    Chart1->repaintChart();
+    Chart1_->repaintChart();
 }
 
 bool TForm1::detectorConnected() const
@@ -408,35 +446,35 @@ QRect TForm1::clientRect() const
 
 void TForm1::FormResize()
 {
-    if (!Chart1)
+    if (!Chart1_)
         return;
-    tmDraw.stop();
+    tmDraw_.stop();
     // Clearing the overlay redraws the whole chart at once; a window not yet
     // on the screen has no rubber band to clear, and its first paint draws
     // the chart anyway.
     if (isVisible())
-        Chart1->clearOverlay();
-    Chart1->repaintChart();
-    sbFit->setChecked(false);
+        Chart1_->clearOverlay();
+    Chart1_->repaintChart();
+    sbFit_->setChecked(false);
     if (tools_)
         tools_->formResized();
 
-    const bool showButtons = mnShowButtons->isChecked();
+    const bool showButtons = mnShowButtons_->isChecked();
     const int top = showButtons ? ButtonRowHeight : 0;
-    for (QFrame* p : {pnStart, pnE_cal, pnZoom, pnTools, pnOsc, pnReset}) {
+    for (QFrame* p : {pnStart_, pnE_cal_, pnZoom_, pnTools_, pnOsc_, pnReset_}) {
         if (showButtons)
             p->raise();
         else
-            p->stackUnder(Chart1);
+            p->stackUnder(Chart1_);
     }
     // The status bar has a place of its own below the client area.
-    Chart1->setGeometry(0, top, clientRect().width(), clientRect().height() - top);
-    statusPanels[0]->setFixedWidth(std::max(0, width() - 170));
+    Chart1_->setGeometry(0, top, clientRect().width(), clientRect().height() - top);
+    statusPanels_[0]->setFixedWidth(std::max(0, width() - 170));
 
-    Chart1->repaintChart();
-    if (!pnFreeze->isHidden() && spectrumView)
-        pnFreeze->stackUnder(Chart1);
-    pnInfo->raise();
+    Chart1_->repaintChart();
+    if (!pnFreeze_->isHidden() && flags_.spectrumView)
+        pnFreeze_->stackUnder(Chart1_);
+    pnInfo_->raise();
 }
 
 void TForm1::resizeEvent(QResizeEvent* event)
@@ -447,18 +485,18 @@ void TForm1::resizeEvent(QResizeEvent* event)
 
 void TForm1::fillZoomHistoryFromAxes()
 {
-    zoomHistory.fill({Chart1->xAxis->range().lower, Chart1->yAxis->range().lower,
-                      Chart1->xAxis->range().upper, Chart1->yAxis->range().upper});
+    zoomHistory_.fill({Chart1_->xAxis->range().lower, Chart1_->yAxis->range().lower,
+                       Chart1_->xAxis->range().upper, Chart1_->yAxis->range().upper});
 }
 
 QString TForm1::statusText(int panel) const
 {
-    return statusPanels.at(static_cast<std::size_t>(panel))->text();
+    return status_.text(panel);
 }
 
 void TForm1::setStatusText(int panel, const QString& text)
 {
-    statusPanels.at(static_cast<std::size_t>(panel))->setText(text);
+    status_.setText(panel, text);
 }
 
 // ---------------------------------------------------------------- keys
@@ -484,15 +522,15 @@ bool TForm1::FormKeyDown(int key, Qt::KeyboardModifiers modifiers)
     case Qt::Key_F9:
         if (modifiers != Qt::NoModifier)
             return false;
-        if (toolsIdle) {
-            sbStart->setChecked(!sbStart->isChecked());
+        if (flags_.toolsIdle) {
+            sbStart_->setChecked(!sbStart_->isChecked());
             sbStartClick();
         }
         return true;
     case Qt::Key_X:
         if (!altOnly)
             return false;
-        if (toolsIdle)
+        if (flags_.toolsIdle)
             openAxisDialog(true);
         return true;
     case Qt::Key_Y:
@@ -503,20 +541,20 @@ bool TForm1::FormKeyDown(int key, Qt::KeyboardModifiers modifiers)
     case Qt::Key_Z:
         if (!altOnly)
             return false;
-        if (toolsIdle)
-            sbZoom->setChecked(true);
+        if (flags_.toolsIdle)
+            sbZoom_->setChecked(true);
         return true;
     case Qt::Key_A:
         if (!altOnly)
             return false;
-        if (toolsIdle)
+        if (flags_.toolsIdle)
             sbZAllClick();
         return true;
     case Qt::Key_Escape: {
         const std::pair<QToolButton*, void (TForm1::*)()> tools[] = {
-            {sbZoom, &TForm1::sbZoomClick},         {sbFit, &TForm1::sbFitClick},
-            {sbIntegral, &TForm1::sbIntegralClick}, {sbBLine, &TForm1::sbBLineClick},
-            {sbDistance, &TForm1::sbDistanceClick},
+            {sbZoom_, &TForm1::sbZoomClick},         {sbFit_, &TForm1::sbFitClick},
+            {sbIntegral_, &TForm1::sbIntegralClick}, {sbBLine_, &TForm1::sbBLineClick},
+            {sbDistance_, &TForm1::sbDistanceClick},
         };
         for (const auto& [b, handler] : tools) {
             if (b->isChecked()) {
@@ -533,16 +571,16 @@ bool TForm1::FormKeyDown(int key, Qt::KeyboardModifiers modifiers)
 
 QString TForm1::axisDialogCaption(bool bottom) const
 {
-    return quarvel::axisDialogCaption(bottom ? ChartAxis::Bottom : ChartAxis::Left,
-                                      spectrumView ? ChartViewKind::Spectrum : ChartViewKind::Pulse,
-                                      calibration_->calAsE);
+    return quarvel::axisDialogCaption(
+        bottom ? ChartAxis::Bottom : ChartAxis::Left,
+        flags_.spectrumView ? ChartViewKind::Spectrum : ChartViewKind::Pulse, calibration_->calAsE);
 }
 
 // ---------------------------------------------------------------- File
 
 void TForm1::mnNewFileClick()
 {
-    if (!toolsIdle)
+    if (!flags_.toolsIdle)
         return;
     if (store_->skipSaveAsk) {
         store_->skipSaveAsk = false;
@@ -551,8 +589,8 @@ void TForm1::mnNewFileClick()
             !fileCommands_->saveBeforeDiscarding())
             return;
     }
-    if (!spectrumView) {
-        sbSpectrum->setChecked(true);
+    if (!flags_.spectrumView) {
+        sbSpectrum_->setChecked(true);
         sbSpectrumClick();
     }
     EndMeasurement();
@@ -560,18 +598,18 @@ void TForm1::mnNewFileClick()
     const UndoStep step = undo_->step(QStringLiteral("New"));
     store_->clearAll(chosenChannelCount());
     fillZoomHistoryFromAxes();
-    awaitingFirstPoint = true;
+    flags_.awaitingFirstPoint = true;
 
     setStatusText(0, {});
     setStatusText(1, {});
     setWindowTitle(WindowCaption);
-    saveFileName.clear();
-    mergedOpen = false;
+    file_.saveFileName.clear();
+    file_.mergedOpen = false;
 }
 
 int TForm1::chosenChannelCount() const
 {
-    return FormSet ? channelCountOf(FormSet->channelItem()) : store_->chanNum;
+    return FormSet_ ? channelCountOf(FormSet_->channelItem()) : store_->chanNum;
 }
 
 void TForm1::mnOpenClick()
@@ -617,21 +655,21 @@ void TForm1::mnZoomAllesClick()
 
 void TForm1::mnSpectrumClick()
 {
-    mnSpectrum->setChecked(true);
-    sbSpectrum->setChecked(true);
+    mnSpectrum_->setChecked(true);
+    sbSpectrum_->setChecked(true);
     sbSpectrumClick();
 }
 
 void TForm1::mnOscClick()
 {
-    mnOsc->setChecked(true);
-    sbOscilloscope->setChecked(true);
+    mnOsc_->setChecked(true);
+    sbOscilloscope_->setChecked(true);
     sbOscilloscopeClick();
 }
 
 void TForm1::mnParameterDerDarstellungClick()
 {
-    if (!toolsIdle || store_->activeCurve < 0)
+    if (!flags_.toolsIdle || store_->activeCurve < 0)
         return;
     store_->propCurve = store_->activeCurve;
     showPropertiesDialog();
@@ -640,7 +678,7 @@ void TForm1::mnParameterDerDarstellungClick()
 void TForm1::showPropertiesDialog()
 {
     const UndoStep step = undo_->step({});
-    FormProp->showModal();
+    FormProp_->showModal();
 }
 
 void TForm1::mnShowButtonsClick()
@@ -650,9 +688,9 @@ void TForm1::mnShowButtonsClick()
 
 void TForm1::mnSettingsClick()
 {
-    if (!toolsIdle)
+    if (!flags_.toolsIdle)
         return;
-    sbStart->setChecked(false);
+    sbStart_->setChecked(false);
     sbStartClick();
     showSettingsDialog(TFormSet::McaPage);
 }
@@ -660,32 +698,32 @@ void TForm1::mnSettingsClick()
 void TForm1::showSettingsDialog(TFormSet::Page page)
 {
     const UndoStep step = undo_->step(QStringLiteral("Settings"));
-    FormSet->showOnPage(page);
+    FormSet_->showOnPage(page);
 }
 
 // ---------------------------------------------------------------- Measurement
 
 void TForm1::mnStartClick()
 {
-    if (!toolsIdle || sbStart->isChecked())
+    if (!flags_.toolsIdle || sbStart_->isChecked())
         return;
-    sbStart->setChecked(true);
+    sbStart_->setChecked(true);
     sbStartClick();
 }
 
 void TForm1::mnStopClick()
 {
-    if (!toolsIdle)
+    if (!flags_.toolsIdle)
         return;
-    sbStart->setChecked(false);
+    sbStart_->setChecked(false);
     sbStartClick();
 }
 
 void TForm1::mnMesParamClick()
 {
-    if (!toolsIdle)
+    if (!flags_.toolsIdle)
         return;
-    sbStart->setChecked(false);
+    sbStart_->setChecked(false);
     sbStartClick();
     showSettingsDialog(TFormSet::MeasurementPage);
 }
@@ -792,17 +830,17 @@ QStringList TForm1::helpCandidates() const
 
 void TForm1::mnHContentsClick()
 {
-    if (!toolsIdle)
+    if (!flags_.toolsIdle)
         return;
     const QStringList candidates = helpCandidates();
     for (const QString& path : candidates) {
         if (QFileInfo::exists(path)) {
-            openDocument(QFileInfo(path).canonicalFilePath());
+            openDocument_(QFileInfo(path).canonicalFilePath());
             return;
         }
     }
     // A missing help page is left to the desktop to report.
-    openDocument(candidates.front());
+    openDocument_(candidates.front());
 }
 
 QString TForm1::aboutText() const
@@ -814,7 +852,7 @@ QString TForm1::aboutText() const
 
 void TForm1::mnInfoClick()
 {
-    if (toolsIdle)
+    if (flags_.toolsIdle)
         prompts_.message(aboutText(), QStringLiteral("About Quarvel"));
 }
 
@@ -826,7 +864,7 @@ void TForm1::tmConnectTimer()
 }
 void TForm1::tmDrawTimer()
 {
-    Chart1->tmDrawTimer();
+    Chart1_->tmDrawTimer();
 }
 void TForm1::tmAutoTimer()
 {
@@ -835,7 +873,7 @@ void TForm1::tmAutoTimer()
 
 void TForm1::tmCursorCoordTimer()
 {
-    setStatusText(1, Chart1->tmCursorCoordTimer());
+    setStatusText(1, Chart1_->tmCursorCoordTimer());
     if (desktop_)
         desktop_->follow();
 }
@@ -844,7 +882,7 @@ void TForm1::tmCursorCoordTimer()
 
 bool TForm1::FormClose()
 {
-    sbSpectrum->setChecked(true);
+    sbSpectrum_->setChecked(true);
     sbSpectrumClick();
     if (!store_->HasRealCurves())
         store_->dataChanged = false;
@@ -887,7 +925,7 @@ void TForm1::closeDetector()
 
 void TForm1::saveSession()
 {
-    FormSet->SaveSettings(files_->lastSessionPath());
+    FormSet_->SaveSettings(files_->lastSessionPath());
     desktop_->save();
 }
 

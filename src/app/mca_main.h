@@ -3,6 +3,8 @@
 #pragma once
 
 #include "analysis/detector_model.h"
+#include "app/status_line.h"
+#include "app/window_state.h"
 #include "display/chart_rules.h"
 #include "display/zoom_history.h"
 #include "settings/mca_set.h"
@@ -22,9 +24,6 @@ class QToolButton;
 class QFrame;
 
 namespace quarvel {
-
-// The window's caption before a file name, or alone for unsaved curves.
-inline const QString WindowCaption = QStringLiteral("Quarvel     ");
 
 class Acquisition;
 class CalibrationController;
@@ -77,18 +76,12 @@ public:
     explicit TForm1(MainWindowDeps deps, QWidget* parent = nullptr);
     ~TForm1() override;
 
-    // --- state shared with the other parts of the program
-    bool toolsIdle = true;
-    bool awaitingFirstPoint = true;
-    bool spectrumView = true;
-    bool autoRunning = false;
-    bool mergedOpen = false;
-    bool showKMarkers = false;
-    bool showLMarkers = false;
-    int glyphPhase = 0;
-    ZoomHistory zoomHistory;
-    ZoomHistory pulseZoomHistory;
-    DetectorModel detectorModel;
+    // --- state shared with the controllers
+    ToolFlags& flags() { return flags_; }
+    CurvesFile& curvesFile() { return file_; }
+    // The zoom histories of the spectrum view and of the pulse view.
+    ZoomHistory& zoomHistory() { return zoomHistory_; }
+    ZoomHistory& pulseZoomHistory() { return pulseZoomHistory_; }
 
     bool detectorConnected() const;
     bool measuring() const;
@@ -99,7 +92,7 @@ public:
     const SettingsStore& settingsFiles() const { return *files_; }
     Settings& settings() { return *settings_; }
     EnergyCalibration& calibration() { return *calibration_; }
-    ChartView* chart() const { return Chart1; }
+    ChartView* chart() const { return Chart1_; }
     QString statusText(int panel) const;
     void setStatusText(int panel, const QString& text);
 
@@ -199,12 +192,12 @@ public:
     PeaksController& peaks() { return *peaks_; }
     ReportController& report() { return *report_; }
     DesktopController& desktop() { return *desktop_; }
-    QString lastAxisDialogCaption;
+    // The caption the axis dialog was last opened with.
+    QString lastAxisDialogCaption() const;
     // The channel count New gives the table.
     int chosenChannelCount() const;
     void closeDetector();
     void saveSession();
-    QString saveFileName; // the file Save writes to; empty until one is chosen
     FileCommands& fileCommands() { return *fileCommands_; }
     UndoController& undo() { return *undo_; }
     ExportController& exportControl() { return *export_; }
@@ -212,84 +205,87 @@ public:
     // The text of the about box.
     QString aboutText() const;
     // Opens the help page; tests replace it.
-    std::function<bool(const QString& path)> openDocument;
+    void setOpenDocument(std::function<bool(const QString& path)> open)
+    {
+        openDocument_ = std::move(open);
+    }
     // Where the help page is looked for, first match wins.
     QStringList helpCandidates() const;
 
     // --- components, named as the program names them
-    ChartView* Chart1 = nullptr;
-    TFormSet* FormSet = nullptr;
-    TFormProp* FormProp = nullptr;
-    TFormAxis* FormAxis = nullptr;
-    TFormE_Cal* FormE_Cal = nullptr;
-    QFrame* pnStart = nullptr;
-    QFrame* pnReset = nullptr;
-    QFrame* pnOsc = nullptr;
-    QFrame* pnE_cal = nullptr;
-    QFrame* pnZoom = nullptr;
-    QFrame* pnTools = nullptr;
-    QFrame* pnFreeze = nullptr;
-    QLabel* pnInfo = nullptr;
-    QToolButton* sbStart = nullptr;
-    QToolButton* sbResetSpectrum = nullptr;
-    QToolButton* sbSpectrum = nullptr;
-    QToolButton* sbOscilloscope = nullptr;
-    QToolButton* sbE = nullptr;
-    QToolButton* sbN = nullptr;
-    QToolButton* sbZPrev = nullptr;
-    QToolButton* sbZAll = nullptr;
-    QToolButton* sbZoom = nullptr;
-    QToolButton* sbFit = nullptr;
-    QToolButton* sbMath = nullptr;
-    QToolButton* sbIntegral = nullptr;
-    QToolButton* sbBLine = nullptr;
-    QToolButton* sbDistance = nullptr;
-    QToolButton* sbTM = nullptr;
-    QToolButton* sbFreeze = nullptr;
-    std::array<QLabel*, 2> statusPanels{};
-    std::array<QIcon, 8> startGlyphs;
+    ChartView* Chart1() const { return Chart1_; }
+    TFormSet* FormSet() const { return FormSet_; }
+    TFormProp* FormProp() const { return FormProp_; }
+    TFormAxis* FormAxis() const { return FormAxis_; }
+    TFormE_Cal* FormE_Cal() const { return FormE_Cal_; }
+    QFrame* pnStart() const { return pnStart_; }
+    QFrame* pnReset() const { return pnReset_; }
+    QFrame* pnOsc() const { return pnOsc_; }
+    QFrame* pnE_cal() const { return pnE_cal_; }
+    QFrame* pnZoom() const { return pnZoom_; }
+    QFrame* pnTools() const { return pnTools_; }
+    QFrame* pnFreeze() const { return pnFreeze_; }
+    QLabel* pnInfo() const { return pnInfo_; }
+    QToolButton* sbStart() const { return sbStart_; }
+    QToolButton* sbResetSpectrum() const { return sbResetSpectrum_; }
+    QToolButton* sbSpectrum() const { return sbSpectrum_; }
+    QToolButton* sbOscilloscope() const { return sbOscilloscope_; }
+    QToolButton* sbE() const { return sbE_; }
+    QToolButton* sbN() const { return sbN_; }
+    QToolButton* sbZPrev() const { return sbZPrev_; }
+    QToolButton* sbZAll() const { return sbZAll_; }
+    QToolButton* sbZoom() const { return sbZoom_; }
+    QToolButton* sbFit() const { return sbFit_; }
+    QToolButton* sbMath() const { return sbMath_; }
+    QToolButton* sbIntegral() const { return sbIntegral_; }
+    QToolButton* sbBLine() const { return sbBLine_; }
+    QToolButton* sbDistance() const { return sbDistance_; }
+    QToolButton* sbTM() const { return sbTM_; }
+    QToolButton* sbFreeze() const { return sbFreeze_; }
+    const std::array<QLabel*, 2>& statusPanels() const { return statusPanels_; }
+    const std::array<QIcon, 8>& startGlyphs() const { return startGlyphs_; }
 
-    QAction* mnNewFile = nullptr;
-    QAction* mnOpen = nullptr;
-    QAction* mnSaveSameName = nullptr;
-    QAction* mnSave = nullptr;
-    QAction* mnPrint = nullptr;
-    QAction* mnExportPage = nullptr;
-    QAction* mnExportSpectrum = nullptr;
-    QAction* mnReport = nullptr;
-    QAction* mnExit = nullptr;
-    QAction* mnZoomFenster = nullptr;
-    QAction* mnZoomVorher = nullptr;
-    QAction* mnZoomAlles = nullptr;
-    QAction* mnSpectrum = nullptr;
-    QAction* mnOsc = nullptr;
-    QAction* mnParameterDerDarstellung = nullptr;
-    QAction* mnShowButtons = nullptr;
-    QAction* mnSettings = nullptr;
-    QAction* mnStart = nullptr;
-    QAction* mnStop = nullptr;
-    QAction* mnMesParam = nullptr;
-    QAction* mnStartAuto = nullptr;
-    QAction* mnStopAuto = nullptr;
-    QAction* mnNToE = nullptr;
-    QAction* mnEToN = nullptr;
-    QAction* mnMTabelle = nullptr;
-    QAction* mnGaussFit = nullptr;
-    QAction* mnIntegral = nullptr;
-    QAction* mnBaseline = nullptr;
-    QAction* mnDistance = nullptr;
-    QAction* mnFindPeaks = nullptr;
-    QAction* mnMath = nullptr;
-    QAction* mnAveraging = nullptr;
-    QAction* mnDetResponse = nullptr;
-    QAction* mnHContents = nullptr;
-    QAction* mnInfo = nullptr;
+    QAction* mnNewFile() const { return mnNewFile_; }
+    QAction* mnOpen() const { return mnOpen_; }
+    QAction* mnSaveSameName() const { return mnSaveSameName_; }
+    QAction* mnSave() const { return mnSave_; }
+    QAction* mnPrint() const { return mnPrint_; }
+    QAction* mnExportPage() const { return mnExportPage_; }
+    QAction* mnExportSpectrum() const { return mnExportSpectrum_; }
+    QAction* mnReport() const { return mnReport_; }
+    QAction* mnExit() const { return mnExit_; }
+    QAction* mnZoomFenster() const { return mnZoomFenster_; }
+    QAction* mnZoomVorher() const { return mnZoomVorher_; }
+    QAction* mnZoomAlles() const { return mnZoomAlles_; }
+    QAction* mnSpectrum() const { return mnSpectrum_; }
+    QAction* mnOsc() const { return mnOsc_; }
+    QAction* mnParameterDerDarstellung() const { return mnParameterDerDarstellung_; }
+    QAction* mnShowButtons() const { return mnShowButtons_; }
+    QAction* mnSettings() const { return mnSettings_; }
+    QAction* mnStart() const { return mnStart_; }
+    QAction* mnStop() const { return mnStop_; }
+    QAction* mnMesParam() const { return mnMesParam_; }
+    QAction* mnStartAuto() const { return mnStartAuto_; }
+    QAction* mnStopAuto() const { return mnStopAuto_; }
+    QAction* mnNToE() const { return mnNToE_; }
+    QAction* mnEToN() const { return mnEToN_; }
+    QAction* mnMTabelle() const { return mnMTabelle_; }
+    QAction* mnGaussFit() const { return mnGaussFit_; }
+    QAction* mnIntegral() const { return mnIntegral_; }
+    QAction* mnBaseline() const { return mnBaseline_; }
+    QAction* mnDistance() const { return mnDistance_; }
+    QAction* mnFindPeaks() const { return mnFindPeaks_; }
+    QAction* mnMath() const { return mnMath_; }
+    QAction* mnAveraging() const { return mnAveraging_; }
+    QAction* mnDetResponse() const { return mnDetResponse_; }
+    QAction* mnHContents() const { return mnHContents_; }
+    QAction* mnInfo() const { return mnInfo_; }
 
-    QTimer tmConnect;
-    QTimer tmUpdate;
-    QTimer tmDraw;
-    QTimer tmCursorCoord;
-    QTimer tmAuto;
+    QTimer& tmConnect() { return tmConnect_; }
+    QTimer& tmUpdate() { return tmUpdate_; }
+    QTimer& tmDraw() { return tmDraw_; }
+    QTimer& tmCursorCoord() { return tmCursorCoord_; }
+    QTimer& tmAuto() { return tmAuto_; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -297,8 +293,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    friend class FileCommands;
-    friend class UndoController;
     void createComponents();
     void createDialogs();
     void createZoomAndCalibration();
@@ -311,6 +305,12 @@ private:
     void applySession();
     void startMeasurement();
     void stopMeasurement();
+    // Ends a running measurement for a command that takes the curves as they
+    // are, back in the spectrum view.
+    void endMeasurementInSpectrumView();
+    // The Settings dialog, and with `grid` the chart's grid, show the settings
+    // held now (a file was read, a step undone).
+    void showSettingsHeld(bool grid);
     void showWarning(const QString& text);
 
     // SettingsHost
@@ -321,8 +321,91 @@ private:
     void repaintChart() override;
     QRect clientRect() const;
 
+    // components
+    ChartView* Chart1_ = nullptr;
+    TFormSet* FormSet_ = nullptr;
+    TFormProp* FormProp_ = nullptr;
+    TFormAxis* FormAxis_ = nullptr;
+    TFormE_Cal* FormE_Cal_ = nullptr;
+    QFrame* pnStart_ = nullptr;
+    QFrame* pnReset_ = nullptr;
+    QFrame* pnOsc_ = nullptr;
+    QFrame* pnE_cal_ = nullptr;
+    QFrame* pnZoom_ = nullptr;
+    QFrame* pnTools_ = nullptr;
+    QFrame* pnFreeze_ = nullptr;
+    QLabel* pnInfo_ = nullptr;
+    QToolButton* sbStart_ = nullptr;
+    QToolButton* sbResetSpectrum_ = nullptr;
+    QToolButton* sbSpectrum_ = nullptr;
+    QToolButton* sbOscilloscope_ = nullptr;
+    QToolButton* sbE_ = nullptr;
+    QToolButton* sbN_ = nullptr;
+    QToolButton* sbZPrev_ = nullptr;
+    QToolButton* sbZAll_ = nullptr;
+    QToolButton* sbZoom_ = nullptr;
+    QToolButton* sbFit_ = nullptr;
+    QToolButton* sbMath_ = nullptr;
+    QToolButton* sbIntegral_ = nullptr;
+    QToolButton* sbBLine_ = nullptr;
+    QToolButton* sbDistance_ = nullptr;
+    QToolButton* sbTM_ = nullptr;
+    QToolButton* sbFreeze_ = nullptr;
+    std::array<QLabel*, 2> statusPanels_{};
+    std::array<QIcon, 8> startGlyphs_;
+
+    QAction* mnNewFile_ = nullptr;
+    QAction* mnOpen_ = nullptr;
+    QAction* mnSaveSameName_ = nullptr;
+    QAction* mnSave_ = nullptr;
+    QAction* mnPrint_ = nullptr;
+    QAction* mnExportPage_ = nullptr;
+    QAction* mnExportSpectrum_ = nullptr;
+    QAction* mnReport_ = nullptr;
+    QAction* mnExit_ = nullptr;
+    QAction* mnZoomFenster_ = nullptr;
+    QAction* mnZoomVorher_ = nullptr;
+    QAction* mnZoomAlles_ = nullptr;
+    QAction* mnSpectrum_ = nullptr;
+    QAction* mnOsc_ = nullptr;
+    QAction* mnParameterDerDarstellung_ = nullptr;
+    QAction* mnShowButtons_ = nullptr;
+    QAction* mnSettings_ = nullptr;
+    QAction* mnStart_ = nullptr;
+    QAction* mnStop_ = nullptr;
+    QAction* mnMesParam_ = nullptr;
+    QAction* mnStartAuto_ = nullptr;
+    QAction* mnStopAuto_ = nullptr;
+    QAction* mnNToE_ = nullptr;
+    QAction* mnEToN_ = nullptr;
+    QAction* mnMTabelle_ = nullptr;
+    QAction* mnGaussFit_ = nullptr;
+    QAction* mnIntegral_ = nullptr;
+    QAction* mnBaseline_ = nullptr;
+    QAction* mnDistance_ = nullptr;
+    QAction* mnFindPeaks_ = nullptr;
+    QAction* mnMath_ = nullptr;
+    QAction* mnAveraging_ = nullptr;
+    QAction* mnDetResponse_ = nullptr;
+    QAction* mnHContents_ = nullptr;
+    QAction* mnInfo_ = nullptr;
+
+    QTimer tmConnect_;
+    QTimer tmUpdate_;
+    QTimer tmDraw_;
+    QTimer tmCursorCoord_;
+    QTimer tmAuto_;
+
     Prompts& prompts_;
+    std::function<bool(const QString& path)> openDocument_;
     Clock& clock_;
+    StatusLine status_{statusPanels_};
+    ToolFlags flags_;
+    CurvesFile file_;
+    ZoomHistory zoomHistory_;
+    ZoomHistory pulseZoomHistory_;
+    DetectorModel detectorModel_;
+    int glyphPhase_ = 0;
     std::unique_ptr<Settings> settings_;
     std::unique_ptr<EnergyCalibration> calibration_;
     std::unique_ptr<CurveStore> store_;

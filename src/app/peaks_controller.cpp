@@ -2,29 +2,34 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/peaks_controller.h"
 
-#include "analysis/calibration.h"
-#include "app/mca_main.h"
 #include "app/results_controller.h"
+#include "app/status_line.h"
+#include "app/window_state.h"
 #include "base/prompts.h"
 #include "display/chart_view.h"
 #include "report/peak_marks.h"
 #include "report/results_panel.h"
-#include "settings/settings.h"
 #include "spectra/curve_store.h"
+#include "values/calibration.h"
+#include "values/settings.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace quarvel {
 
-PeaksController::PeaksController(TForm1& form, ResultsPanel& panel, Prompts& prompts)
-    : QObject(&form), form_(form), panel_(panel), prompts_(prompts),
-      marks_(new PeakMarks(*form.Chart1, form.store(), form.calibration()))
+PeaksController::PeaksController(ResultsController& results, ChartView& chart,
+                                 const CurveStore& store, const EnergyCalibration& calibration,
+                                 const Settings& settings, const ToolFlags& flags,
+                                 StatusLine& status, Prompts& prompts, QObject* parent)
+    : QObject(parent), results_(results), panel_(results.panel()), chart_(chart), store_(store),
+      calibration_(calibration), settings_(settings), flags_(flags), status_(status),
+      prompts_(prompts), marks_(new PeakMarks(chart, store, calibration))
 {
     marks_->source = [this] {
         forgetIfStale();
         const PeakFindings* f = findings();
-        const bool shown = f && form_.spectrumView;
+        const bool shown = f && flags_.spectrumView;
         return PeakMarks::Marked{shown ? f : nullptr, searchedCurve(), selected_};
     };
     panel_.peakRowClicked = [this](int row) { selectPeak(row); };
@@ -40,7 +45,7 @@ int PeaksController::searchedCurve() const
 {
     if (!findings_)
         return -1;
-    const CurveStore& store = form_.store();
+    const CurveStore& store = store_;
     for (int i = 0; i < store.count(); ++i)
         if (store.curve(i).id == curveId_)
             return store.curve(i).y == searchedCounts_ ? i : -1;
@@ -66,16 +71,15 @@ const PeakFindings* PeaksController::findings() const
 
 void PeaksController::mnFindPeaksClick()
 {
-    if (!form_.toolsIdle)
+    if (!flags_.toolsIdle)
         return;
-    const CurveStore& store = form_.store();
+    const CurveStore& store = store_;
     const int curve = store.activeCurve;
     if (!store.HasRealCurves() || curve < 0 || curve >= store.count()) {
         prompts_.message(NoCurveMessage);
         return;
     }
-    const PeakSearchOptions options =
-        peakSearchOptions(form_.calibration(), form_.settings(), significance);
+    const PeakSearchOptions options = peakSearchOptions(calibration_, settings_, significance);
     findings_ = findPeaks(store, curve, options);
     curveId_ = store.curve(curve).id;
     searchedCounts_ = store.curve(curve).y;
@@ -85,10 +89,10 @@ void PeaksController::mnFindPeaksClick()
     panel_.setCandidates(QStringLiteral("Click a peak on the chart to see the lines it may be."),
                          candidateTable(*findings_, -1));
     panel_.showPage(ResultsPanel::Page::Peaks);
-    form_.results().showPanel();
-    form_.setStatusText(0, QStringLiteral("Peaks of ") + store.title(curve) +
-                               QStringLiteral(": ") + findingsSummary(*findings_));
-    form_.Chart1->repaintChart();
+    results_.showPanel();
+    status_.setText(0, QStringLiteral("Peaks of ") + store.title(curve) + QStringLiteral(": ") +
+                           findingsSummary(*findings_));
+    chart_.repaintChart();
 }
 
 void PeaksController::selectPeak(int peak)
@@ -99,7 +103,7 @@ void PeaksController::selectPeak(int peak)
     selected_ = peak;
     panel_.selectPeakRow(peak);
     panel_.setCandidates(candidateCaption(*f, peak), candidateTable(*f, peak));
-    form_.Chart1->repaintChart();
+    chart_.repaintChart();
 }
 
 std::optional<QPoint> PeaksController::markPixel(int peak) const
@@ -115,7 +119,7 @@ bool PeaksController::Chart1MouseDown(Qt::MouseButton button, QPoint pos)
     if (peak < 0)
         return false;
     selectPeak(peak);
-    form_.results().showPanel();
+    results_.showPanel();
     panel_.showPage(ResultsPanel::Page::Peaks);
     return true;
 }

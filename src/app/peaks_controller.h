@@ -16,9 +16,15 @@
 
 namespace quarvel {
 
+class ChartView;
+class CurveStore;
 class Prompts;
+class ResultsController;
 class ResultsPanel;
-class TForm1;
+class StatusLine;
+struct EnergyCalibration;
+struct Settings;
+struct ToolFlags;
 
 // Tools > Find Peaks: searches the active curve, marks the peaks on the chart
 // with the lines that explain them, and lists peaks and elements in the
@@ -29,7 +35,10 @@ public:
     static inline const QString NoCurveMessage =
         QStringLiteral("There is no spectrum to search for peaks!");
 
-    PeaksController(TForm1& form, ResultsPanel& panel, Prompts& prompts);
+    // The peaks are listed in the panel of `results` and marked on `chart`.
+    PeaksController(ResultsController& results, ChartView& chart, const CurveStore& store,
+                    const EnergyCalibration& calibration, const Settings& settings,
+                    const ToolFlags& flags, StatusLine& status, Prompts& prompts, QObject* parent);
     ~PeaksController() override;
 
     void mnFindPeaksClick();
@@ -53,8 +62,14 @@ private:
     // Findings that no longer describe their curve leave the chart and the panel.
     void forgetIfStale();
 
-    TForm1& form_;
+    ResultsController& results_;
     ResultsPanel& panel_;
+    ChartView& chart_;
+    const CurveStore& store_;
+    const EnergyCalibration& calibration_;
+    const Settings& settings_;
+    const ToolFlags& flags_;
+    StatusLine& status_;
     Prompts& prompts_;
     std::optional<PeakFindings> findings_;
     std::uint64_t curveId_ = 0;

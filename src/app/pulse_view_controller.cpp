@@ -2,8 +2,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/pulse_view_controller.h"
 
-#include "analysis/calibration.h"
-#include "app/mca_main.h"
+#include "app/status_line.h"
+#include "app/window_state.h"
 #include "app/zoom_controller.h"
 #include "base/clock.h"
 #include "detector/acquisition.h"
@@ -12,10 +12,12 @@
 #include "detector/pulse_view.h"
 #include "display/chart_view.h"
 #include "spectra/curve_store.h"
+#include "values/calibration.h"
 
 #include <QAction>
 #include <QFrame>
 #include <QLabel>
+#include <QTimer>
 #include <QToolButton>
 
 #include <cmath>
@@ -28,7 +30,15 @@ const QString PulseStatus = QStringLiteral("Traces of incoming pulses");
 
 } // namespace
 
-PulseViewController::PulseViewController(TForm1& form, Clock& clock) : form_(form), clock_(clock)
+PulseViewController::PulseViewController(Clock& clock, DetectorConnection& connection,
+                                         Acquisition& acquisition, const CurveStore& store,
+                                         const EnergyCalibration& calibration, ChartView& chart,
+                                         ToolFlags& flags, ZoomHistory& pulseHistory,
+                                         ZoomController& zoom, QTimer& updateTimer,
+                                         PulseViewWidgets widgets, StatusLine& status)
+    : clock_(clock), connection_(connection), acquisition_(acquisition), store_(store),
+      calibration_(calibration), chart_(chart), flags_(flags), pulseHistory_(pulseHistory),
+      zoom_(zoom), updateTimer_(updateTimer), widgets_(std::move(widgets)), status_(status)
 {
 }
 
@@ -36,36 +46,36 @@ void PulseViewController::sbOscilloscopeClick()
 {
     // The menu item reaches here while no measurement runs, when the buttons
     // are disabled; there are no traces to show then.
-    if (!form_.toolsIdle || !form_.measuring()) {
-        if (form_.spectrumView) {
-            form_.sbSpectrum->setChecked(true);
-            form_.mnSpectrum->setChecked(true);
+    if (!flags_.toolsIdle || !acquisition_.running()) {
+        if (flags_.spectrumView) {
+            widgets_.spectrumButton.setChecked(true);
+            widgets_.spectrumItem.setChecked(true);
         }
         return;
     }
-    if (!form_.sbOscilloscope->isChecked() || !form_.spectrumView)
+    if (!widgets_.pulseButton.isChecked() || !flags_.spectrumView)
         return;
     enter();
 }
 
 void PulseViewController::sbSpectrumClick()
 {
-    if (!form_.toolsIdle) {
-        if (!form_.spectrumView) {
-            form_.sbOscilloscope->setChecked(true);
-            form_.mnOsc->setChecked(true);
+    if (!flags_.toolsIdle) {
+        if (!flags_.spectrumView) {
+            widgets_.pulseButton.setChecked(true);
+            widgets_.pulseItem.setChecked(true);
         }
         return;
     }
-    if (!form_.sbSpectrum->isChecked() || form_.spectrumView)
+    if (!widgets_.spectrumButton.isChecked() || flags_.spectrumView)
         return;
     leave();
 }
 
 void PulseViewController::returnToSpectrumView()
 {
-    form_.sbSpectrum->setChecked(true);
-    if (!form_.spectrumView)
+    widgets_.spectrumButton.setChecked(true);
+    if (!flags_.spectrumView)
         leave();
 }
 
@@ -76,22 +86,22 @@ void PulseViewController::sbFreezeClick()
 
 void PulseViewController::setViewButtons(bool spectrum)
 {
-    (spectrum ? form_.mnSpectrum : form_.mnOsc)->setChecked(true);
-    for (QToolButton* b : {form_.sbE, form_.sbN, form_.sbTM, form_.sbResetSpectrum})
+    (spectrum ? widgets_.spectrumItem : widgets_.pulseItem).setChecked(true);
+    for (QToolButton* b : widgets_.spectrumOnly)
         b->setEnabled(spectrum);
 }
 
 void PulseViewController::measureSpectrumScale()
 {
-    ChartView& c = *form_.Chart1;
-    const CurveStore& store = form_.store();
+    ChartView& c = chart_;
+    const CurveStore& store = store_;
     const int active = store.activeCurve;
     // The layout of the axes must be the one on screen.
     c.repaintNow();
     if (active >= 0 && active < store.count() && store.curve(active).x.size() >= 2) {
         c.captureChannelPixelMapping(active);
     } else {
-        const EnergyCalibration& cal = form_.calibration();
+        const EnergyCalibration& cal = calibration_;
         c.channelZeroPixel = static_cast<int>(std::lround(c.xAxis->coordToPixel(0.0)));
         c.pixelsPerChannel =
             c.xAxis->coordToPixel((cal.E2 - cal.E1) / (cal.n2 - cal.n1)) - c.channelZeroPixel;
@@ -102,12 +112,12 @@ void PulseViewController::measureSpectrumScale()
 
 void PulseViewController::enter()
 {
-    form_.spectrumView = false;
+    flags_.spectrumView = false;
     setViewButtons(false);
 
-    Acquisition& acq = form_.acquisition();
-    DetectorConnection& link = form_.connection();
-    if (form_.detectorConnected()) {
+    Acquisition& acq = acquisition_;
+    DetectorConnection& link = connection_;
+    if (connection_.detectorConnected()) {
         SendCommand(link.driver(), link.deviceHandle(), cmd::SelectPulseMode);
         link.driver().purge(link.deviceHandle(), FtPurgeRx);
         acq.rxBuffer.clear();
@@ -115,7 +125,7 @@ void PulseViewController::enter()
 
     measureSpectrumScale();
 
-    ChartView& c = *form_.Chart1;
+    ChartView& c = chart_;
     c.setCurvesParked(true);
     pulseSeries_ = new QCPGraph(c.xAxis, c.yAxis);
     pulseSeries_->setPen(QPen(Qt::black, 2));
@@ -126,56 +136,56 @@ void PulseViewController::enter()
         points[i] = QCPGraphData(times[static_cast<std::size_t>(i)], 0.0);
     pulseSeries_->data()->set(points, true);
 
-    form_.pulseZoomHistory.fill(PulseViewRanges(topVoltage_));
+    pulseHistory_.fill(PulseViewRanges(topVoltage_));
     c.setView(ChartViewKind::Pulse);
-    form_.zoomControl().ApplyZoomSlot0();
+    zoom_.ApplyZoomSlot0();
 
-    form_.pnFreeze->raise();
-    form_.pnInfo->hide();
-    form_.tmUpdate.setInterval(PulseViewIntervalMs);
-    form_.setStatusText(0, {});
+    widgets_.freezePanel.raise();
+    widgets_.infoPanel.hide();
+    updateTimer_.setInterval(PulseViewIntervalMs);
+    status_.setText(0, {});
 }
 
 void PulseViewController::leave()
 {
-    form_.spectrumView = true;
+    flags_.spectrumView = true;
     setViewButtons(true);
 
-    Acquisition& acq = form_.acquisition();
-    DetectorConnection& link = form_.connection();
-    if (form_.detectorConnected()) {
+    Acquisition& acq = acquisition_;
+    DetectorConnection& link = connection_;
+    if (connection_.detectorConnected()) {
         SendSelectSpectrumMode(link.driver(), link.deviceHandle(), clock_);
         link.driver().purge(link.deviceHandle(), FtPurgeRx);
         acq.rxBuffer.clear();
     }
 
-    ChartView& c = *form_.Chart1;
+    ChartView& c = chart_;
     if (pulseSeries_) {
         c.removePlottable(pulseSeries_);
         pulseSeries_ = nullptr;
     }
     c.setCurvesParked(false);
     c.setView(ChartViewKind::Spectrum);
-    form_.sbFreeze->setChecked(false);
-    form_.pnFreeze->stackUnder(form_.Chart1);
-    form_.zoomControl().ApplyZoomSlot0();
-    form_.tmUpdate.setInterval(SpectrumViewIntervalMs);
-    form_.setStatusText(0, {});
+    widgets_.freezeButton.setChecked(false);
+    widgets_.freezePanel.stackUnder(&chart_);
+    zoom_.ApplyZoomSlot0();
+    updateTimer_.setInterval(SpectrumViewIntervalMs);
+    status_.setText(0, {});
     // The measured time stood still while the traces were shown.
     acq.restartPollSpan();
 }
 
 bool PulseViewController::tmUpdateTimer()
 {
-    Acquisition& acq = form_.acquisition();
-    DetectorConnection& link = form_.connection();
+    Acquisition& acq = acquisition_;
+    DetectorConnection& link = connection_;
     const PulsePoll poll = ReadPulsePoll(link.driver(), link.deviceHandle(), acq.rxBuffer);
     if (poll.linkLost)
         return false;
     if (poll.received > 1)
         acq.lastDataTick = clock_.tickCount();
     if (poll.traceFound && pulseSeries_) {
-        if (!form_.sbFreeze->isChecked()) {
+        if (!widgets_.freezeButton.isChecked()) {
             auto it = pulseSeries_->data()->begin();
             for (double mv : poll.millivolts) {
                 if (it == pulseSeries_->data()->end())
@@ -183,9 +193,9 @@ bool PulseViewController::tmUpdateTimer()
                 (it++)->value = mv;
             }
         }
-        form_.Chart1->repaintChart();
+        chart_.repaintChart();
     }
-    form_.setStatusText(0, PulseStatus);
+    status_.setText(0, PulseStatus);
     return true;
 }
 

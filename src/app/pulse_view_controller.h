@@ -3,20 +3,53 @@
 #pragma once
 
 #include <array>
+#include <vector>
 
+class QAction;
 class QCPGraph;
+class QFrame;
+class QLabel;
+class QTimer;
+class QToolButton;
 
 namespace quarvel {
 
+class Acquisition;
+class ChartView;
 class Clock;
-class TForm1;
+class CurveStore;
+class DetectorConnection;
+class StatusLine;
+class ZoomController;
+class ZoomHistory;
+struct EnergyCalibration;
+struct ToolFlags;
+
+// The parts of the window the switch between the views keeps in step.
+struct PulseViewWidgets {
+    QToolButton& spectrumButton;
+    QAction& spectrumItem;
+    QToolButton& pulseButton;
+    QAction& pulseItem;
+    QToolButton& freezeButton;
+    QFrame& freezePanel;
+    QLabel& infoPanel;
+    // Buttons that work on the spectra only: disabled in the pulse view.
+    std::vector<QToolButton*> spectrumOnly;
+};
 
 // The switch between the spectrum and the pulse view during a measurement, and
 // the update timer's poll while the pulse view is shown: one trace of the
 // incoming pulses per poll, drawn in millivolts over microseconds.
 class PulseViewController {
 public:
-    PulseViewController(TForm1& form, Clock& clock);
+    // `pulseHistory` is the zoom history of the pulse view; `updateTimer`
+    // polls the detector at the pace of the view shown.
+    PulseViewController(Clock& clock, DetectorConnection& connection, Acquisition& acquisition,
+                        const CurveStore& store, const EnergyCalibration& calibration,
+                        ChartView& chart, ToolFlags& flags, ZoomHistory& pulseHistory,
+                        ZoomController& zoom, QTimer& updateTimer, PulseViewWidgets widgets,
+                        StatusLine& status);
 
     void sbOscilloscopeClick();
     void sbSpectrumClick();
@@ -40,8 +73,18 @@ private:
     void measureSpectrumScale();
     void setViewButtons(bool spectrum);
 
-    TForm1& form_;
     Clock& clock_;
+    DetectorConnection& connection_;
+    Acquisition& acquisition_;
+    const CurveStore& store_;
+    const EnergyCalibration& calibration_;
+    ChartView& chart_;
+    ToolFlags& flags_;
+    ZoomHistory& pulseHistory_;
+    ZoomController& zoom_;
+    QTimer& updateTimer_;
+    PulseViewWidgets widgets_;
+    StatusLine& status_;
     QCPGraph* pulseSeries_ = nullptr;
     double topVoltage_ = 0.0;
 };

@@ -3,7 +3,7 @@
 #include "app/recovery_controller.h"
 
 #include "app/file_commands.h"
-#include "app/mca_main.h"
+#include "app/window_state.h"
 #include "base/prompts.h"
 #include "detector/acquisition.h"
 #include "display/chart_view.h"
@@ -12,12 +12,20 @@
 
 #include <QFileInfo>
 #include <QLabel>
+#include <QMainWindow>
 #include <QStatusBar>
 
 namespace quarvel {
 
-RecoveryController::RecoveryController(TForm1& form, Prompts& prompts, QString folder)
-    : form_(form), prompts_(prompts), store_(std::move(folder))
+RecoveryController::RecoveryController(QMainWindow& window, FileCommands& files,
+                                       CurvesFile& curvesFile, CurveStore& curves,
+                                       const EnergyCalibration& calibration,
+                                       const Settings& settings, const ChartView& chart,
+                                       const Acquisition& acquisition, Prompts& prompts,
+                                       QString folder)
+    : window_(window), files_(files), curvesFile_(curvesFile), curves_(curves),
+      calibration_(calibration), settings_(settings), chart_(chart), acquisition_(acquisition),
+      prompts_(prompts), store_(std::move(folder))
 {
 }
 
@@ -65,13 +73,13 @@ bool RecoveryController::FormShow()
 
 void RecoveryController::restore(const QString& path)
 {
-    if (!form_.fileCommands().openPath(path))
+    if (!files_.openPath(path))
         return;
     // The curves are not in any file of the user's yet.
-    form_.saveFileName.clear();
-    form_.mergedOpen = false;
-    form_.store().dataChanged = true;
-    form_.setWindowTitle(WindowCaption);
+    curvesFile_.saveFileName.clear();
+    curvesFile_.mergedOpen = false;
+    curves_.dataChanged = true;
+    window_.setWindowTitle(WindowCaption);
 }
 
 void RecoveryController::measurementStarted(int elapsedSec)
@@ -103,9 +111,9 @@ void RecoveryController::showWriteOutcome()
 void RecoveryController::showNote(const QString& text)
 {
     if (!note_) {
-        note_ = new QLabel(&form_);
+        note_ = new QLabel(&window_);
         note_->setObjectName(QStringLiteral("lbRecovery"));
-        form_.statusBar()->addPermanentWidget(note_);
+        window_.statusBar()->addPermanentWidget(note_);
     }
     note_->setText(text);
     note_->setToolTip(text);
@@ -118,21 +126,19 @@ QString RecoveryController::noteText() const
 
 void RecoveryController::writeNow()
 {
-    const ChartView& chart = *form_.Chart1;
+    const ChartView& chart = chart_;
     const FileAxes axes{chart.xAxis->range().lower, chart.xAxis->range().upper,
                         chart.yAxis->range().lower, chart.yAxis->range().upper,
                         chart.leftLogarithmic()};
     // Only the copy of the curves happens here; the text and the disk are
     // the worker's, so a slow disk never holds up a poll.
-    SpectrumDocument document =
-        documentFromStore(form_.store(), form_.calibration(), form_.settings(), axes);
+    SpectrumDocument document = documentFromStore(curves_, calibration_, settings_, axes);
     // The running curve's slot gets its time only when the measurement ends;
     // a restored curve must be able to go on from where it was.
-    const int active = form_.store().activeCurve;
-    if (form_.acquisition().running() && active >= 0 &&
-        active < static_cast<int>(document.curves.size()))
+    const int active = curves_.activeCurve;
+    if (acquisition_.running() && active >= 0 && active < static_cast<int>(document.curves.size()))
         document.curves[static_cast<std::size_t>(active)].slotTexts[0] =
-            QString::number(form_.acquisition().elapsedSec);
+            QString::number(acquisition_.elapsedSec);
     writer_->submit(std::move(document));
     schedule_.written();
 }

@@ -10,11 +10,18 @@
 #include <memory>
 
 class QLabel;
+class QMainWindow;
 
 namespace quarvel {
 
+class Acquisition;
+class ChartView;
+class CurveStore;
+class FileCommands;
 class Prompts;
-class TForm1;
+struct CurvesFile;
+struct EnergyCalibration;
+struct Settings;
 
 // The main window's side of the recovery file: written while measuring, offered
 // at the next start after a crash, removed by a normal end. Inactive until the
@@ -22,7 +29,13 @@ class TForm1;
 // taken the lock.
 class RecoveryController {
 public:
-    RecoveryController(TForm1& form, Prompts& prompts, QString folder = recoveryStateFolder());
+    // Restored curves are opened through `files`; the note about the file
+    // goes to the status bar of `window`.
+    RecoveryController(QMainWindow& window, FileCommands& files, CurvesFile& curvesFile,
+                       CurveStore& curves, const EnergyCalibration& calibration,
+                       const Settings& settings, const ChartView& chart,
+                       const Acquisition& acquisition, Prompts& prompts,
+                       QString folder = recoveryStateFolder());
     ~RecoveryController();
 
     // Start-up: takes the lock, then offers a file left by a run that did not
@@ -53,7 +66,14 @@ private:
     void restore(const QString& path);
     void showNote(const QString& text);
 
-    TForm1& form_;
+    QMainWindow& window_;
+    FileCommands& files_;
+    CurvesFile& curvesFile_;
+    CurveStore& curves_;
+    const EnergyCalibration& calibration_;
+    const Settings& settings_;
+    const ChartView& chart_;
+    const Acquisition& acquisition_;
     Prompts& prompts_;
     RecoveryStore store_;
     RecoverySchedule schedule_;

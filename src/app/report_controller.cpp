@@ -2,8 +2,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/report_controller.h"
 
-#include "app/mca_main.h"
 #include "app/peaks_controller.h"
+#include "app/status_line.h"
+#include "app/window_state.h"
 #include "base/prompts.h"
 #include "display/chart_view.h"
 #include "report/report_content.h"
@@ -18,9 +19,9 @@ namespace quarvel {
 
 void ReportController::mnReportClick()
 {
-    if (!form_.toolsIdle)
+    if (!flags_.toolsIdle)
         return;
-    const CurveStore& store = form_.store();
+    const CurveStore& store = store_;
     const int curve = store.activeCurve;
     if (!store.HasRealCurves() || curve < 0 || curve >= store.count()) {
         prompts_.message(NoCurveMessage);
@@ -38,21 +39,19 @@ void ReportController::mnReportClick()
     folder = QFileInfo(path).absolutePath();
     // The peaks the user searched for, with the significance chosen; a curve
     // not searched yet is searched as Find Peaks would.
-    const PeaksController& peaks = form_.peaks();
+    const PeaksController& peaks = peaks_;
     const PeakFindings findings =
         peaks.searchedCurve() == curve
             ? *peaks.findings()
             : findPeaks(store, curve,
-                        peakSearchOptions(form_.calibration(), form_.settings(),
-                                          peaks.significance));
-    const ReportContent content =
-        reportContent(store, curve, form_.calibration(), form_.settings(), findings);
-    form_.Chart1->repaintNow();
-    if (const QString error = writeReportPdf(path, content, *form_.Chart1); !error.isEmpty()) {
+                        peakSearchOptions(calibration_, settings_, peaks.significance));
+    const ReportContent content = reportContent(store, curve, calibration_, settings_, findings);
+    chart_.repaintNow();
+    if (const QString error = writeReportPdf(path, content, chart_); !error.isEmpty()) {
         prompts_.error(error);
         return;
     }
-    form_.setStatusText(0, QStringLiteral("Report written to ") + QDir::toNativeSeparators(path));
+    status_.setText(0, QStringLiteral("Report written to ") + QDir::toNativeSeparators(path));
 }
 
 } // namespace quarvel

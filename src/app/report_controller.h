@@ -6,8 +6,14 @@
 
 namespace quarvel {
 
+class ChartView;
+class CurveStore;
+class PeaksController;
 class Prompts;
-class TForm1;
+class StatusLine;
+struct EnergyCalibration;
+struct Settings;
+struct ToolFlags;
 
 // File > Report...: the active curve, its peaks and elements and the chart as
 // shown, written to a PDF file.
@@ -18,13 +24,25 @@ public:
     static inline const QString NoCurveMessage =
         QStringLiteral("There is no spectrum to report on!");
 
-    ReportController(TForm1& form, Prompts& prompts) : form_(form), prompts_(prompts) {}
+    ReportController(const CurveStore& store, const EnergyCalibration& calibration,
+                     const Settings& settings, const PeaksController& peaks, ChartView& chart,
+                     const ToolFlags& flags, StatusLine& status, Prompts& prompts)
+        : store_(store), calibration_(calibration), settings_(settings), peaks_(peaks),
+          chart_(chart), flags_(flags), status_(status), prompts_(prompts)
+    {
+    }
 
     void mnReportClick();
     QString folder; // where the dialog opens
 
 private:
-    TForm1& form_;
+    const CurveStore& store_;
+    const EnergyCalibration& calibration_;
+    const Settings& settings_;
+    const PeaksController& peaks_;
+    ChartView& chart_;
+    const ToolFlags& flags_;
+    StatusLine& status_;
     Prompts& prompts_;
 };
 

@@ -4,13 +4,17 @@
 
 #include <QObject>
 
+#include <functional>
+
 class QAction;
+class QMainWindow;
 
 namespace quarvel {
 
+class CurveStore;
 class Prompts;
 class ResultsPanel;
-class TForm1;
+struct EnergyCalibration;
 struct AxisPoint;
 struct FitOutcome;
 enum class DistanceUnits;
@@ -19,7 +23,11 @@ enum class DistanceUnits;
 // hands it the results of the chart tools as they are computed.
 class ResultsController : public QObject {
 public:
-    ResultsController(TForm1& form, Prompts& prompts);
+    // The panel docks in `window`. The chart is laid out by hand inside
+    // `chartArea`: `layoutChart` runs whenever that area changes its size.
+    ResultsController(QMainWindow& window, QWidget& chartArea, std::function<void()> layoutChart,
+                      const CurveStore& store, const EnergyCalibration& calibration,
+                      Prompts& prompts);
 
     ResultsPanel& panel() { return *panel_; }
     // The View menu entry that shows and hides the panel.
@@ -36,7 +44,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    TForm1& form_;
+    QMainWindow& window_;
+    QWidget& chartArea_;
+    std::function<void()> layoutChart_;
+    const CurveStore& store_;
+    const EnergyCalibration& calibration_;
     ResultsPanel* panel_;
     bool shownBefore_ = false;
 };

@@ -3,23 +3,27 @@
 #include "app/spectrum_export_controller.h"
 
 #include "app/file_commands.h"
-#include "app/mca_main.h"
+#include "app/window_state.h"
 #include "base/prompts.h"
 #include "spectra/curve_store.h"
 #include "spectra/spectrum_export.h"
 
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QToolButton>
 
 namespace quarvel {
 
-SpectrumExportController::SpectrumExportController(TForm1& form, Prompts& prompts)
-    : form_(form), prompts_(prompts)
+SpectrumExportController::SpectrumExportController(const CurveStore& store,
+                                                   const EnergyCalibration& calibration,
+                                                   const ToolFlags& flags,
+                                                   std::function<void()> endMeasurement,
+                                                   Prompts& prompts, QWidget* dialogParent)
+    : store_(store), calibration_(calibration), flags_(flags),
+      endMeasurement_(std::move(endMeasurement)), prompts_(prompts)
 {
-    saveDialog_ = [this](const QString& title,
-                         const QStringList& filters) -> std::optional<SaveChoice> {
-        QFileDialog dialog(&form_, title);
+    saveDialog_ = [dialogParent](const QString& title,
+                                 const QStringList& filters) -> std::optional<SaveChoice> {
+        QFileDialog dialog(dialogParent, title);
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setOption(QFileDialog::DontConfirmOverwrite);
         dialog.setNameFilters(filters);
@@ -33,15 +37,11 @@ SpectrumExportController::SpectrumExportController(TForm1& form, Prompts& prompt
 
 void SpectrumExportController::mnExportSpectrumClick()
 {
-    if (!form_.toolsIdle)
+    if (!flags_.toolsIdle)
         return;
     // The file takes the counts as they are when it is written.
-    if (!form_.spectrumView) {
-        form_.sbSpectrum->setChecked(true);
-        form_.sbSpectrumClick();
-    }
-    form_.EndMeasurement();
-    const CurveStore& store = form_.store();
+    endMeasurement_();
+    const CurveStore& store = store_;
     if (!store.HasRealCurves()) {
         prompts_.message(FileCommands::NoDataMessage);
         return;
@@ -58,7 +58,7 @@ void SpectrumExportController::mnExportSpectrumClick()
         return;
     QByteArray bytes;
     if (*format == ExportFormat::Csv) {
-        bytes = spectrumCsv(store, form_.calibration());
+        bytes = spectrumCsv(store, calibration_);
     } else {
         int curve = curveForExport(store);
         if (store.count() > 1) {
@@ -70,7 +70,7 @@ void SpectrumExportController::mnExportSpectrumClick()
             if (curve < 0 || curve >= store.count())
                 return;
         }
-        bytes = spectrumSpe(store, form_.calibration(), curve);
+        bytes = spectrumSpe(store, calibration_, curve);
     }
     if (const QString error = writeWholeFile(path, bytes); !error.isEmpty())
         prompts_.error(error);

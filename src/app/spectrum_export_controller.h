@@ -5,13 +5,17 @@
 #include <QString>
 #include <QStringList>
 
+class QWidget;
+
 #include <functional>
 #include <optional>
 
 namespace quarvel {
 
+class CurveStore;
 class Prompts;
-class TForm1;
+struct EnergyCalibration;
+struct ToolFlags;
 
 // File/Export Spectrum...: the curves as IAEA SPE (one curve, chosen when
 // there are several) or CSV, for other programs. The save dialog is a hook so
@@ -29,14 +33,21 @@ public:
     using SaveDialogHook =
         std::function<std::optional<SaveChoice>(const QString& title, const QStringList& filters)>;
 
-    SpectrumExportController(TForm1& form, Prompts& prompts);
+    // `endMeasurement` ends a running measurement and shows the spectrum view;
+    // the dialog is a child of `dialogParent`.
+    SpectrumExportController(const CurveStore& store, const EnergyCalibration& calibration,
+                             const ToolFlags& flags, std::function<void()> endMeasurement,
+                             Prompts& prompts, QWidget* dialogParent);
 
     void mnExportSpectrumClick();
 
     void setSaveDialogHook(SaveDialogHook hook) { saveDialog_ = std::move(hook); }
 
 private:
-    TForm1& form_;
+    const CurveStore& store_;
+    const EnergyCalibration& calibration_;
+    const ToolFlags& flags_;
+    std::function<void()> endMeasurement_;
     Prompts& prompts_;
     SaveDialogHook saveDialog_;
 };

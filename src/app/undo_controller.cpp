@@ -2,14 +2,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/undo_controller.h"
 
-#include "analysis/calibration.h"
-#include "app/mca_main.h"
+#include "app/window_state.h"
+#include "detector/acquisition.h"
 #include "display/chart_view.h"
-#include "settings/settings.h"
+#include "display/zoom_history.h"
 #include "spectra/curve_store.h"
 #include "spectra/store_snapshot.h"
+#include "values/calibration.h"
+#include "values/settings.h"
 
 #include <QAction>
+#include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QToolButton>
@@ -51,9 +54,9 @@ struct WindowPart {
     }
 };
 
-WindowPart windowPartOf(const TForm1& form)
+WindowPart windowPartOf(const ChartView& chart, const ZoomHistory& history,
+                        const QMainWindow& window, const CurvesFile& file)
 {
-    const ChartView& chart = *form.Chart1;
     WindowPart w;
     w.automaticX = chart.axisAutomatic(ChartAxis::Bottom);
     w.automaticY = chart.axisAutomatic(ChartAxis::Left);
@@ -62,25 +65,25 @@ WindowPart windowPartOf(const TForm1& form)
     w.ymin = chart.yAxis->range().lower;
     w.ymax = chart.yAxis->range().upper;
     w.log = chart.leftLogarithmic();
-    w.zoom = form.zoomHistory;
-    w.caption = form.windowTitle();
-    w.fileName = form.saveFileName;
-    w.mergedOpen = form.mergedOpen;
+    w.zoom = history;
+    w.caption = window.windowTitle();
+    w.fileName = file.saveFileName;
+    w.mergedOpen = file.mergedOpen;
     return w;
 }
 
-void applyWindowPart(const WindowPart& w, TForm1& form)
+void applyWindowPart(const WindowPart& w, ChartView& chart, ZoomHistory& history,
+                     QMainWindow& window, CurvesFile& file)
 {
-    ChartView& chart = *form.Chart1;
     chart.setAxisAutomatic(ChartAxis::Bottom, w.automaticX);
     chart.setAxisAutomatic(ChartAxis::Left, w.automaticY);
     chart.setLeftLogarithmic(w.log);
     chart.xAxis->setRange(w.xmin, w.xmax);
     chart.yAxis->setRange(w.ymin, w.ymax);
-    form.zoomHistory = w.zoom;
-    form.setWindowTitle(w.caption);
-    form.saveFileName = w.fileName;
-    form.mergedOpen = w.mergedOpen;
+    history = w.zoom;
+    window.setWindowTitle(w.caption);
+    file.saveFileName = w.fileName;
+    file.mergedOpen = w.mergedOpen;
 }
 
 QString withSubject(QString name, const CurveChanges& changes)
@@ -138,7 +141,16 @@ UndoStep::~UndoStep()
     owner_.finish(*this);
 }
 
-UndoController::UndoController(TForm1& form) : form_(form), stack_(std::make_unique<QUndoStack>())
+UndoController::UndoController(CurveStore& store, EnergyCalibration& calibration,
+                               Settings& settings, ChartView& chart, const ToolFlags& flags,
+                               const Acquisition& acquisition, CurvesFile& curvesFile,
+                               ZoomHistory& history, QMainWindow& window, QToolButton& energyButton,
+                               QToolButton& channelButton,
+                               std::function<void(bool grid)> showSettings)
+    : store_(store), calibration_(calibration), settings_(settings), chart_(chart), flags_(flags),
+      acquisition_(acquisition), curvesFile_(curvesFile), history_(history), window_(window),
+      energyButton_(energyButton), channelButton_(channelButton),
+      showSettings_(std::move(showSettings)), stack_(std::make_unique<QUndoStack>())
 {
     stack_->setUndoLimit(MaxSteps);
 }
@@ -158,20 +170,20 @@ bool UndoController::mayChange() const
 {
     // A chart tool holds indices into the curves, and a measurement counts
     // into one of them.
-    return form_.toolsIdle && !form_.measuring();
+    return flags_.toolsIdle && !acquisition_.running();
 }
 
 void UndoController::begin(UndoStep& step)
 {
     step.outer_ = depth_++ == 0;
-    if (!step.outer_ || form_.measuring())
+    if (!step.outer_ || acquisition_.running())
         return;
-    const CurveStore& store = form_.store();
+    const CurveStore& store = store_;
     auto data = std::make_unique<UndoStepData>();
-    data->before = windowPartOf(form_);
+    data->before = windowPartOf(chart_, history_, window_, curvesFile_);
     data->tooLarge = snapshotBytes(store) > maxBytes_;
     if (!data->tooLarge)
-        data->held = takeSnapshot(store, form_.calibration(), form_.settings());
+        data->held = takeSnapshot(store, calibration_, settings_);
     step.data_ = std::move(data);
 }
 
@@ -185,20 +197,19 @@ void UndoController::finish(UndoStep& step)
         stack_->clear();
         return;
     }
-    const CurveStore& store = form_.store();
-    data->after = windowPartOf(form_);
+    const CurveStore& store = store_;
+    data->after = windowPartOf(chart_, history_, window_, curvesFile_);
     const bool windowChanged = !(data->before == data->after);
-    if (!windowChanged &&
-        sameContent(data->held, store, form_.calibration(), form_.settings()))
+    if (!windowChanged && sameContent(data->held, store, calibration_, settings_))
         return;
-    data->settingsChanged = !(data->held.settings == fileSettingsOf(form_.settings()));
+    data->settingsChanged = !(data->held.settings == fileSettingsOf(settings_));
     const QString text = stepName(step.name_, data->held);
     push(std::shared_ptr<UndoStepData>(std::move(data)), text);
 }
 
 QString UndoController::stepName(const QString& name, const StoreSnapshot& before) const
 {
-    const CurveStore& store = form_.store();
+    const CurveStore& store = store_;
     const CurveChanges changes = compareCurves(before, store);
     if (!name.isEmpty())
         return withSubject(name, changes);
@@ -253,23 +264,20 @@ void UndoController::trim()
 
 void UndoController::exchange(UndoStepData& data, bool undo)
 {
-    CurveStore& store = form_.store();
-    EnergyCalibration& calibration = form_.calibration();
-    exchangeSnapshot(data.held, store, calibration, form_.settings(), data.settingsChanged);
+    CurveStore& store = store_;
+    EnergyCalibration& calibration = calibration_;
+    exchangeSnapshot(data.held, store, calibration, settings_, data.settingsChanged);
     if (!(data.before == data.after))
-        applyWindowPart(undo ? data.before : data.after, form_);
+        applyWindowPart(undo ? data.before : data.after, chart_, history_, window_, curvesFile_);
 
-    ChartView& chart = *form_.Chart1;
+    ChartView& chart = chart_;
     chart.setEnergyRepresentation(calibration.calAsE);
-    form_.sbE->setChecked(calibration.calAsE);
-    form_.sbN->setChecked(!calibration.calAsE);
-    if (data.settingsChanged)
-        form_.applyGrid(form_.settings().Grid);
-    if (form_.FormSet)
-        form_.FormSet->showSettings();
+    energyButton_.setChecked(calibration.calAsE);
+    channelButton_.setChecked(!calibration.calAsE);
+    showSettings_(data.settingsChanged);
     // Qt marks unsaved work in the caption only where it has a place for it.
-    if (form_.windowTitle().contains(QLatin1String("[*]")))
-        form_.setWindowModified(store.dataChanged);
+    if (window_.windowTitle().contains(QLatin1String("[*]")))
+        window_.setWindowModified(store.dataChanged);
     chart.repaintChart();
     emit restored();
 }

@@ -6,16 +6,26 @@
 #include <QString>
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 
 class QAction;
+class QMainWindow;
 class QMenuBar;
+class QToolButton;
 class QUndoStack;
 
 namespace quarvel {
 
-class TForm1;
+class Acquisition;
+class ChartView;
+class CurveStore;
 class UndoController;
+class ZoomHistory;
+struct CurvesFile;
+struct EnergyCalibration;
+struct Settings;
+struct ToolFlags;
 struct StoreSnapshot;
 struct UndoStepData;
 
@@ -55,7 +65,16 @@ public:
     static constexpr int MaxSteps = 20;
     static constexpr std::size_t MaxBytes = std::size_t(256) << 20;
 
-    explicit UndoController(TForm1& form);
+    // A step holds the curves, the calibration and the settings, and of the
+    // window the axes, the zoom history of the spectrum view (`history`), the
+    // caption and the file. Undo shows what it put back on the E and N
+    // buttons and, through `showSettings`, in the Settings dialog (with
+    // `grid`, the chart's grid too).
+    UndoController(CurveStore& store, EnergyCalibration& calibration, Settings& settings,
+                   ChartView& chart, const ToolFlags& flags, const Acquisition& acquisition,
+                   CurvesFile& curvesFile, ZoomHistory& history, QMainWindow& window,
+                   QToolButton& energyButton, QToolButton& channelButton,
+                   std::function<void(bool grid)> showSettings);
     ~UndoController() override;
 
     // Opens a step named `name`, shown as "Undo <name>". "%1" in it stands for
@@ -96,7 +115,18 @@ private:
     bool mayChange() const;
     QString stepName(const QString& name, const StoreSnapshot& before) const;
 
-    TForm1& form_;
+    CurveStore& store_;
+    EnergyCalibration& calibration_;
+    Settings& settings_;
+    ChartView& chart_;
+    const ToolFlags& flags_;
+    const Acquisition& acquisition_;
+    CurvesFile& curvesFile_;
+    ZoomHistory& history_;
+    QMainWindow& window_;
+    QToolButton& energyButton_;
+    QToolButton& channelButton_;
+    std::function<void(bool grid)> showSettings_;
     std::unique_ptr<QUndoStack> stack_;
     std::size_t maxBytes_ = MaxBytes;
     int depth_ = 0;

@@ -2,12 +2,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/zoom_controller.h"
 
-#include "app/mca_main.h"
+#include "app/status_line.h"
+#include "app/window_state.h"
 #include "display/axis_limits.h"
 #include "display/chart_view.h"
 #include "display/mca_axis.h"
 #include "display/view_rules.h"
 #include "spectra/curve_store.h"
+#include "values/calibration.h"
 
 #include <QToolButton>
 
@@ -34,21 +36,26 @@ std::optional<QCPRange> dataSpan(QCPAxis* axis, bool keys)
 
 } // namespace
 
-ZoomController::ZoomController(TForm1& form) : form_(form)
+ZoomController::ZoomController(ChartView& chart, TFormAxis& axisDialog, QToolButton& zoomButton,
+                               QTimer& drawTimer, ToolFlags& flags, ZoomHistory& spectrumHistory,
+                               ZoomHistory& pulseHistory, const CurveStore& store,
+                               const EnergyCalibration& calibration, StatusLine& status)
+    : chart_(chart), axisDialog_(axisDialog), zoomButton_(zoomButton), drawTimer_(drawTimer),
+      flags_(flags), spectrumHistory_(spectrumHistory), pulseHistory_(pulseHistory), store_(store),
+      calibration_(calibration), status_(status)
 {
-    form_.Chart1->setOverlayStep(
-        ChartView::OverlayStep::Zoom,
-        [this](ChartFigures& f, QPoint mouse) { drawRubberBand(f, mouse); });
+    chart_.setOverlayStep(ChartView::OverlayStep::Zoom,
+                          [this](ChartFigures& f, QPoint mouse) { drawRubberBand(f, mouse); });
 }
 
 ZoomHistory& ZoomController::currentHistory()
 {
-    return form_.spectrumView ? form_.zoomHistory : form_.pulseZoomHistory;
+    return flags_.spectrumView ? spectrumHistory_ : pulseHistory_;
 }
 
 void ZoomController::RecordAxesInSlot0()
 {
-    ChartView& c = *form_.Chart1;
+    ChartView& c = chart_;
     currentHistory()[0] = {c.axisMinimum(ChartAxis::Bottom), c.axisMinimum(ChartAxis::Left),
                            c.axisMaximum(ChartAxis::Bottom), c.axisMaximum(ChartAxis::Left)};
 }
@@ -56,7 +63,7 @@ void ZoomController::RecordAxesInSlot0()
 void ZoomController::ApplyZoomSlot0()
 {
     const AxisRanges r = currentHistory()[0];
-    ChartView& c = *form_.Chart1;
+    ChartView& c = chart_;
     for (const auto& [axis, lo, hi] :
          {std::tuple{ChartAxis::Bottom, std::min(r.xMin, r.xMax), std::max(r.xMin, r.xMax)},
           std::tuple{ChartAxis::Left, std::min(r.yMin, r.yMax), std::max(r.yMin, r.yMax)}}) {
@@ -71,37 +78,37 @@ void ZoomController::ApplyZoomSlot0()
 
 void ZoomController::sbZoomClick()
 {
-    QToolButton* button = form_.sbZoom;
-    if (!form_.toolsIdle && button->isChecked()) {
+    QToolButton* button = &zoomButton_;
+    if (!flags_.toolsIdle && button->isChecked()) {
         button->setChecked(false);
         return;
     }
     if (button->isChecked()) {
-        form_.toolsIdle = false;
+        flags_.toolsIdle = false;
         return;
     }
-    form_.tmDraw.stop();
-    form_.Chart1->clearOverlay();
-    form_.toolsIdle = true;
-    if (!form_.awaitingFirstPoint) {
-        form_.awaitingFirstPoint = true;
+    drawTimer_.stop();
+    chart_.clearOverlay();
+    flags_.toolsIdle = true;
+    if (!flags_.awaitingFirstPoint) {
+        flags_.awaitingFirstPoint = true;
         // A cancelled zoom window leaves the axes as they were, set or not.
         const bool set = countsAxisSetByUser_;
         sbZPrevClick();
         countsAxisSetByUser_ = set;
     }
-    form_.setStatusText(0, {});
+    status_.setText(0, {});
 }
 
 void ZoomController::mnZoomFensterClick()
 {
-    if (form_.toolsIdle)
-        form_.sbZoom->setChecked(true);
+    if (flags_.toolsIdle)
+        zoomButton_.setChecked(true);
 }
 
 void ZoomController::sbZPrevClick()
 {
-    if (!form_.toolsIdle)
+    if (!flags_.toolsIdle)
         return;
     currentHistory().PopZoomHistory();
     ApplyZoomSlot0();
@@ -110,10 +117,10 @@ void ZoomController::sbZPrevClick()
 
 void ZoomController::sbZAllClick()
 {
-    if (!form_.toolsIdle)
+    if (!flags_.toolsIdle)
         return;
     currentHistory().PushZoomHistory();
-    ChartView& c = *form_.Chart1;
+    ChartView& c = chart_;
     // The span of the data itself: the chart's own rescale would widen a flat
     // range around its value.
     c.repaintNow();
@@ -136,25 +143,25 @@ void ZoomController::sbZAllClick()
 
 bool ZoomController::Chart1MouseDown(Qt::MouseButton, QPoint pos)
 {
-    if (!form_.sbZoom->isChecked())
+    if (!zoomButton_.isChecked())
         return false;
-    ChartView& c = *form_.Chart1;
+    ChartView& c = chart_;
     ZoomHistory& history = currentHistory();
-    if (form_.awaitingFirstPoint) {
+    if (flags_.awaitingFirstPoint) {
         history.PushZoomHistory();
         const double x = c.xAxis->pixelToCoord(pos.x());
         const double y = c.yAxis->pixelToCoord(pos.y());
         history[0] = {x, y, x, y};
-        form_.awaitingFirstPoint = false;
-        form_.toolsIdle = false;
-        form_.tmDraw.start();
+        flags_.awaitingFirstPoint = false;
+        flags_.toolsIdle = false;
+        drawTimer_.start();
         return true;
     }
-    form_.tmDraw.stop();
+    drawTimer_.stop();
     c.clearOverlay();
-    form_.awaitingFirstPoint = true;
-    form_.toolsIdle = true;
-    form_.sbZoom->setChecked(false);
+    flags_.awaitingFirstPoint = true;
+    flags_.toolsIdle = true;
+    zoomButton_.setChecked(false);
     // A window without width or height (two clicks on one point, or a second
     // click before the rubber band moved) would show nothing: the view stays.
     if (!zoomWindowRange(history[0]))
@@ -167,9 +174,9 @@ bool ZoomController::Chart1MouseDown(Qt::MouseButton, QPoint pos)
 
 void ZoomController::drawRubberBand(ChartFigures& figures, QPoint mouse)
 {
-    if (!form_.sbZoom->isChecked() || form_.awaitingFirstPoint)
+    if (!zoomButton_.isChecked() || flags_.awaitingFirstPoint)
         return;
-    ChartView& c = *form_.Chart1;
+    ChartView& c = chart_;
     AxisRanges& slot = currentHistory()[0];
     const QPoint first(qRound(c.xAxis->coordToPixel(slot.xMin)),
                        qRound(c.yAxis->coordToPixel(slot.yMin)));
@@ -180,19 +187,21 @@ void ZoomController::drawRubberBand(ChartFigures& figures, QPoint mouse)
 
 void ZoomController::Chart1ClickAxis(ChartAxis axis, Qt::MouseButton button)
 {
-    if (button != Qt::RightButton || !form_.toolsIdle)
+    if (button != Qt::RightButton || !flags_.toolsIdle)
         return;
     openAxisDialog(axis != ChartAxis::Left, true);
 }
 
 void ZoomController::openAxisDialog(bool bottom, bool recordAfter)
 {
-    form_.lastAxisDialogCaption = form_.axisDialogCaption(bottom);
-    TFormAxis& dialog = *form_.FormAxis;
-    dialog.openFor(bottom ? ChartAxis::Bottom : ChartAxis::Left, form_.lastAxisDialogCaption);
+    lastAxisDialogCaption_ = axisDialogCaption(
+        bottom ? ChartAxis::Bottom : ChartAxis::Left,
+        flags_.spectrumView ? ChartViewKind::Spectrum : ChartViewKind::Pulse, calibration_.calAsE);
+    TFormAxis& dialog = axisDialog_;
+    dialog.openFor(bottom ? ChartAxis::Bottom : ChartAxis::Left, lastAxisDialogCaption_);
     currentHistory().PushZoomHistory();
     dialog.showModal();
-    form_.Chart1->repaintChart();
+    chart_.repaintChart();
     if (recordAfter)
         RecordAxesInSlot0();
     if (!bottom)
@@ -203,13 +212,13 @@ void ZoomController::Chart1MouseWheel(int delta, Qt::KeyboardModifiers modifiers
 {
     // A wheel turn in the middle of a two-click tool would shift the points
     // already clicked; the tool's own keys and buttons come first.
-    if (!form_.toolsIdle || delta == 0)
+    if (!flags_.toolsIdle || delta == 0)
         return;
     modifiers &= ~Qt::KeypadModifier;
     if (modifiers != Qt::NoModifier && modifiers != Qt::ControlModifier)
         return;
     const bool counts = modifiers == Qt::ControlModifier;
-    ChartView& c = *form_.Chart1;
+    ChartView& c = chart_;
     QCPAxis* axis = counts ? c.yAxis : c.xAxis;
     const double anchor = axis->pixelToCoord(counts ? pos.y() : pos.x());
     const auto range = wheelZoomedRange(axis->range().lower, axis->range().upper, anchor, delta,
@@ -228,13 +237,13 @@ void ZoomController::Chart1MouseWheel(int delta, Qt::KeyboardModifiers modifiers
 
 void ZoomController::followCounts(int curve)
 {
-    const CurveStore& store = form_.store();
-    if (countsAxisSetByUser_ || !form_.spectrumView || curve < 0 || curve >= store.count())
+    const CurveStore& store = store_;
+    if (countsAxisSetByUser_ || !flags_.spectrumView || curve < 0 || curve >= store.count())
         return;
     const std::vector<double>& y = store.curve(curve).y;
     if (y.empty())
         return;
-    ChartView& c = *form_.Chart1;
+    ChartView& c = chart_;
     const double top = c.axisMaximum(ChartAxis::Left);
     const double grown = grownCountsMaximum(top, *std::max_element(y.begin(), y.end()));
     if (grown > top) {

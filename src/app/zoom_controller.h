@@ -5,21 +5,35 @@
 #include "display/chart_rules.h"
 #include "display/zoom_history.h"
 
+#include <QString>
+#include <QTimer>
 #include <Qt>
 
 class QPoint;
 
+class QToolButton;
+
 namespace quarvel {
 
 class ChartFigures;
-class TForm1;
+class ChartView;
+class CurveStore;
+class StatusLine;
+class TFormAxis;
+struct EnergyCalibration;
+struct ToolFlags;
 
 // Zoom window, Zoom Previous, Zoom All and the axis dialog of the main
 // window. Every range change the user makes goes through the history of the
 // view that is shown, so that Zoom Previous can step back.
 class ZoomController {
 public:
-    explicit ZoomController(TForm1& form);
+    // `spectrumHistory` and `pulseHistory` are the zoom histories of the two
+    // views; `drawTimer` runs the rubber band of the zoom window.
+    ZoomController(ChartView& chart, TFormAxis& axisDialog, QToolButton& zoomButton,
+                   QTimer& drawTimer, ToolFlags& flags, ZoomHistory& spectrumHistory,
+                   ZoomHistory& pulseHistory, const CurveStore& store,
+                   const EnergyCalibration& calibration, StatusLine& status);
 
     ZoomHistory& currentHistory();
     void RecordAxesInSlot0();
@@ -41,12 +55,23 @@ public:
     // running curve in sight, until the user sets that axis himself.
     void followCounts(int curve);
     bool countsAxisSetByUser() const { return countsAxisSetByUser_; }
+    const QString& lastAxisDialogCaption() const { return lastAxisDialogCaption_; }
 
 private:
     void drawRubberBand(ChartFigures& figures, QPoint mouse);
 
-    TForm1& form_;
+    ChartView& chart_;
+    TFormAxis& axisDialog_;
+    QToolButton& zoomButton_;
+    QTimer& drawTimer_;
+    ToolFlags& flags_;
+    ZoomHistory& spectrumHistory_;
+    ZoomHistory& pulseHistory_;
+    const CurveStore& store_;
+    const EnergyCalibration& calibration_;
+    StatusLine& status_;
     bool countsAxisSetByUser_ = false;
+    QString lastAxisDialogCaption_;
 };
 
 } // namespace quarvel

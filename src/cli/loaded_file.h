@@ -4,12 +4,12 @@
 // the commands that take a spectrum file work on.
 #pragma once
 
-#include "analysis/calibration.h"
 #include "cli/cli_prompts.h"
-#include "settings/settings.h"
 #include "spectra/curve_store.h"
 #include "spectra/mca_file.h"
 #include "spectra/spectrum_open.h"
+#include "values/calibration.h"
+#include "values/settings.h"
 
 #include <QStringList>
 #include <QTextStream>

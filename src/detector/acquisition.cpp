@@ -2,13 +2,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "detector/acquisition.h"
 
-#include "analysis/calibration.h"
 #include "analysis/detector_response.h"
 #include "base/clock.h"
 #include "base/number_format.h"
-#include "settings/settings.h"
 #include "spectra/curve_store.h"
 #include "spectra/measurement_notes.h"
+#include "values/calibration.h"
+#include "values/settings.h"
 
 #include <algorithm>
 

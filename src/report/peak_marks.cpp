@@ -2,9 +2,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "report/peak_marks.h"
 
-#include "analysis/calibration.h"
 #include "display/chart_view.h"
 #include "spectra/curve_store.h"
+#include "values/calibration.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,10 +2,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "report/peak_tables.h"
 
-#include "analysis/calibration.h"
 #include "base/number_format.h"
-#include "settings/settings.h"
 #include "spectra/curve_store.h"
+#include "values/calibration.h"
+#include "values/settings.h"
 
 #include <cmath>
 

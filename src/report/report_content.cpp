@@ -2,11 +2,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "report/report_content.h"
 
-#include "analysis/calibration.h"
 #include "base/number_format.h"
-#include "settings/settings.h"
 #include "spectra/curve_store.h"
 #include "spectra/measurement_notes.h"
+#include "values/calibration.h"
+#include "values/settings.h"
 
 namespace quarvel {
 

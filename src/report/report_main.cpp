@@ -3,15 +3,15 @@
 // quarvel-report: the PDF writer `quarvel-cli report` starts. It draws with
 // QtGui, which the other commands of quarvel-cli never load, so that they
 // start as fast as a program on QtCore alone.
-#include "analysis/calibration.h"
 #include "cli/cli_prompts.h"
 #include "display/chart_view.h"
 #include "report/peak_marks.h"
 #include "report/report_content.h"
 #include "report/report_pdf.h"
-#include "settings/settings.h"
 #include "spectra/curve_store.h"
 #include "spectra/spectrum_open.h"
+#include "values/calibration.h"
+#include "values/settings.h"
 
 #include <QApplication>
 #include <QFileInfo>

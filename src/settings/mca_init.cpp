@@ -2,8 +2,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "settings/mca_init.h"
 
-#include "analysis/calibration.h"
-#include "settings/settings.h"
+#include "values/calibration.h"
+#include "values/settings.h"
 
 #include <QDir>
 #include <QFileInfo>

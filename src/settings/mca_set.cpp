@@ -3,7 +3,7 @@
 #include "settings/mca_set.h"
 
 #include "settings/mca_init.h"
-#include "settings/settings.h"
+#include "values/settings.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

@@ -1,5 +1,6 @@
 // SPDX-FileCopyrightText: 2026 The Quarvel developers
 // SPDX-License-Identifier: GPL-3.0-or-later
+// Settings (TFormSet): the dialog in which the user edits the settings the files carry.
 #pragma once
 
 #include "settings/settings_dialog_model.h"

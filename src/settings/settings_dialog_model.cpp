@@ -2,13 +2,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "settings/settings_dialog_model.h"
 
-#include "analysis/calibration.h"
-#include "analysis/representation.h"
 #include "base/number_format.h"
 #include "base/prompts.h"
 #include "settings/mca_init.h"
-#include "settings/settings.h"
 #include "spectra/curve_store.h"
+#include "spectra/representation.h"
+#include "values/calibration.h"
+#include "values/settings.h"
 
 namespace quarvel {
 

@@ -2,9 +2,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "spectra/curve_store.h"
 
-#include "analysis/calibration.h"
 #include "base/prompts.h"
-#include "settings/settings.h"
+#include "values/calibration.h"
+#include "values/settings.h"
 
 #include <algorithm>
 

@@ -2,8 +2,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "spectra/mca_file.h"
 
-#include "settings/settings.h"
 #include "spectra/mca_text.h"
+#include "values/settings.h"
 
 #include <QFile>
 #include <QSaveFile>

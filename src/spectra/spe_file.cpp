@@ -2,11 +2,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "spectra/spe_file.h"
 
-#include "analysis/calibration.h"
 #include "base/number_format.h"
 #include "spectra/curve_store.h"
 #include "spectra/mca_text.h"
 #include "spectra/measurement_notes.h"
+#include "values/calibration.h"
 
 #include <QRegularExpression>
 

@@ -2,11 +2,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "spectra/spectrum_export.h"
 
-#include "analysis/calibration.h"
 #include "spectra/curve_store.h"
 #include "spectra/mca_file.h"
 #include "spectra/mca_text.h"
 #include "spectra/spe_file.h"
+#include "values/calibration.h"
 
 #include <QFileInfo>
 #include <QSaveFile>

@@ -2,11 +2,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "spectra/spectrum_open.h"
 
-#include "analysis/calibration.h"
-#include "analysis/representation.h"
 #include "base/prompts.h"
-#include "settings/settings.h"
 #include "spectra/curve_store.h"
+#include "spectra/representation.h"
+#include "values/calibration.h"
+#include "values/settings.h"
 
 #include <QSet>
 

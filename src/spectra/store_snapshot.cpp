@@ -2,7 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "spectra/store_snapshot.h"
 
-#include "settings/settings.h"
+#include "values/settings.h"
 
 #include <cstring>
 #include <unordered_map>

@@ -2,9 +2,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "analysis/calibration.h"
 #include "spectra/curve_store.h"
 #include "spectra/mca_file.h"
+#include "values/calibration.h"
 
 #include <QStringList>
 

@@ -8,7 +8,7 @@
 #include "app/firmware_update_controller.h"
 #include "detector/connection.h"
 #include "detector/flash.h"
-#include "settings/settings.h"
+#include "values/settings.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -81,14 +81,14 @@ TEST(DetectorStates, StartMeasuresOnlyOnAConnectedDetector)
         b.form.mnStartClick();
         EXPECT_EQ(b.prompts.texts(), c.texts);
         EXPECT_EQ(b.form.measuring(), c.measures);
-        EXPECT_EQ(b.form.sbStart->isChecked(), c.measures);
+        EXPECT_EQ(b.form.sbStart()->isChecked(), c.measures);
         if (c.measures) {
             b.poll(2);
             EXPECT_GT(b.total(), 0.0);
         } else {
             EXPECT_NE(b.detector.detector().mode(), SimulatedDetector::Mode::Spectrum)
                 << "the detector was not started";
-            EXPECT_TRUE(b.form.tmConnect.isActive());
+            EXPECT_TRUE(b.form.tmConnect().isActive());
         }
     }
 }
@@ -103,13 +103,13 @@ TEST(DetectorStates, ASeriesWaitsForAFirmwareUpdateToEnd)
     b.prompts.answer(Answer::No, QuestionButtons::YesNo); // keep the old firmware for now
     b.connect();
     b.form.settings().TFull_Default = 10;
-    b.form.FormSet->chbAuto->setChecked(true);
-    b.form.FormSet->ePeriod->setText(QStringLiteral("60"));
-    b.form.FormSet->eNAuto->setText(QStringLiteral("2"));
+    b.form.FormSet()->chbAuto->setChecked(true);
+    b.form.FormSet()->ePeriod->setText(QStringLiteral("60"));
+    b.form.FormSet()->eNAuto->setText(QStringLiteral("2"));
     b.form.mnStartAutoClick();
     b.poll(10);
     ASSERT_FALSE(b.form.measuring());
-    ASSERT_TRUE(b.form.tmAuto.isActive());
+    ASSERT_TRUE(b.form.tmAuto().isActive());
     b.clock.advance(50000); // the next measurement is due
 
     // Unplugged and plugged in again in the pause: the connection finds the
@@ -133,12 +133,12 @@ TEST(DetectorStates, ASeriesWaitsForAFirmwareUpdateToEnd)
     EXPECT_EQ(b.form.connection().firmwareVersion(), 3);
     EXPECT_EQ(b.store().count(), 1) << "no measurement was begun meanwhile";
 
-    ASSERT_TRUE(b.form.tmAuto.isActive());
+    ASSERT_TRUE(b.form.tmAuto().isActive());
     b.clock.advance(500);
     b.form.tmAutoTimer();
     EXPECT_TRUE(b.form.measuring());
     EXPECT_EQ(b.store().count(), 2);
     b.poll(10);
     EXPECT_GT(b.total(), 0.0);
-    EXPECT_FALSE(b.form.autoRunning) << "the series is complete";
+    EXPECT_FALSE(b.form.flags().autoRunning) << "the series is complete";
 }

@@ -4,8 +4,8 @@
 // detector loses photons to its dead time, the notes in the comment give the
 // time back.
 #include "acquisition/window_bench.h"
-#include "settings/settings.h"
 #include "spectra/measurement_notes.h"
+#include "values/settings.h"
 
 #include <QLineEdit>
 #include <QRegularExpression>
@@ -26,7 +26,7 @@ struct LiveTime : ::testing::Test, WindowBench {
 
     LiveTime() : WindowBench(SimulatorConfig{SimSource::Fe55, SetRate, 3, 7})
     {
-        form.FormProp->setExecHook([this](TFormProp& dialog) {
+        form.FormProp()->setExecHook([this](TFormProp& dialog) {
             shownTimes = dialog.eLiveTime->text();
             return 0;
         });
@@ -79,7 +79,7 @@ TEST_F(LiveTime, TheOpenDialogFollowsTheRunningMeasurement)
     form.FormKeyDown(Qt::Key_F9, Qt::NoModifier);
     ASSERT_TRUE(form.measuring());
     QStringList shown;
-    form.FormProp->setExecHook([&](TFormProp& dialog) {
+    form.FormProp()->setExecHook([&](TFormProp& dialog) {
         for (int s = 0; s < 30; ++s) {
             clock.advance(1000);
             form.tmUpdateTimer();

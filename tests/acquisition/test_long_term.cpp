@@ -5,7 +5,7 @@
 // detector.
 #include "acquisition/window_bench.h"
 
-#include "settings/settings.h"
+#include "values/settings.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -28,9 +28,9 @@ struct LongTerm : ::testing::Test, WindowBench {
 
     void startSeries(const char* period, const char* count)
     {
-        form.FormSet->chbAuto->setChecked(true);
-        form.FormSet->ePeriod->setText(QString::fromLatin1(period));
-        form.FormSet->eNAuto->setText(QString::fromLatin1(count));
+        form.FormSet()->chbAuto->setChecked(true);
+        form.FormSet()->ePeriod->setText(QString::fromLatin1(period));
+        form.FormSet()->eNAuto->setText(QString::fromLatin1(count));
         seriesStart = clock.tickCount();
         form.mnStartAutoClick();
         noteTransitions();
@@ -49,7 +49,7 @@ struct LongTerm : ::testing::Test, WindowBench {
     {
         for (std::uint32_t t = 0; t < ms; t += 500) {
             clock.advance(500);
-            if (form.tmAuto.isActive())
+            if (form.tmAuto().isActive())
                 form.tmAutoTimer();
             noteTransitions();
             if (form.measuring() && clock.since(pollFrom) % 1000 == 0)
@@ -64,9 +64,9 @@ struct LongTerm : ::testing::Test, WindowBench {
     }
     bool seriesOver()
     {
-        return !form.autoRunning && !form.FormSet->chbAuto->isChecked() &&
-               !form.FormSet->ePeriod->isEnabled() && !form.FormSet->eNAuto->isEnabled() &&
-               !form.tmAuto.isActive();
+        return !form.flags().autoRunning && !form.FormSet()->chbAuto->isChecked() &&
+               !form.FormSet()->ePeriod->isEnabled() && !form.FormSet()->eNAuto->isEnabled() &&
+               !form.tmAuto().isActive();
     }
 };
 
@@ -76,7 +76,7 @@ TEST_F(LongTerm, ThreeMeasurementsStartOnePeriodApart)
 {
     startSeries("600", "3");
     ASSERT_TRUE(form.measuring());
-    EXPECT_TRUE(form.autoRunning);
+    EXPECT_TRUE(form.flags().autoRunning);
 
     std::vector<QString> firstPause;
     run(600000 - 500, [&] {
@@ -91,9 +91,9 @@ TEST_F(LongTerm, ThreeMeasurementsStartOnePeriodApart)
                                                 "next measurements. 2 measurements remained."));
 
     // A zoom window left open in the pause is ended when the next one starts.
-    form.sbZoom->setChecked(true);
+    form.sbZoom()->setChecked(true);
     form.sbZoomClick();
-    ASSERT_FALSE(form.toolsIdle);
+    ASSERT_FALSE(form.flags().toolsIdle);
     run(1000000);
 
     EXPECT_EQ(starts, (std::vector<std::uint32_t>{0, 600000, 1200000}));
@@ -103,8 +103,8 @@ TEST_F(LongTerm, ThreeMeasurementsStartOnePeriodApart)
         EXPECT_EQ(store().title(c), QStringLiteral("N%1").arg(c + 1));
         EXPECT_EQ(store().slot(c, TElapsed), QStringLiteral("300"));
     }
-    EXPECT_FALSE(form.sbZoom->isChecked());
-    EXPECT_TRUE(form.toolsIdle);
+    EXPECT_FALSE(form.sbZoom()->isChecked());
+    EXPECT_TRUE(form.flags().toolsIdle);
     EXPECT_TRUE(seriesOver());
     EXPECT_TRUE(prompts.shown().empty()) << "a finished curve is not offered to continue";
 }
@@ -113,7 +113,7 @@ TEST_F(LongTerm, AHundredAndFiftyBecomeAHundred)
 {
     form.settings().TFull_Default = 1;
     startSeries("1", "150");
-    EXPECT_EQ(form.FormSet->eNAuto->text(), QStringLiteral("100"));
+    EXPECT_EQ(form.FormSet()->eNAuto->text(), QStringLiteral("100"));
     run(400000, [] {});
     EXPECT_TRUE(seriesOver());
     EXPECT_EQ(starts.size(), 100u);
@@ -149,17 +149,17 @@ TEST_F(LongTerm, OneMeasurementEndsTheSeriesWithoutAPause)
 TEST_F(LongTerm, FieldsThatAreNoNumbersGetTheirDefaults)
 {
     startSeries("soon", "many");
-    EXPECT_EQ(form.FormSet->ePeriod->text(), QStringLiteral("600"));
-    EXPECT_EQ(form.FormSet->eNAuto->text(), QStringLiteral("1"));
+    EXPECT_EQ(form.FormSet()->ePeriod->text(), QStringLiteral("600"));
+    EXPECT_EQ(form.FormSet()->eNAuto->text(), QStringLiteral("1"));
     EXPECT_TRUE(form.measuring());
 }
 
 TEST_F(LongTerm, NothingStartsWhileTheBoxIsUnchecked)
 {
-    form.FormSet->chbAuto->setChecked(false);
+    form.FormSet()->chbAuto->setChecked(false);
     form.mnStartAutoClick();
     EXPECT_FALSE(form.measuring());
-    EXPECT_FALSE(form.autoRunning);
+    EXPECT_FALSE(form.flags().autoRunning);
 }
 
 TEST_F(LongTerm, StopLongTermEndsTheSeriesInAMeasurementOrInAPause)
@@ -175,7 +175,7 @@ TEST_F(LongTerm, StopLongTermEndsTheSeriesInAMeasurementOrInAPause)
 
     startSeries("600", "3");
     run(400000);
-    ASSERT_TRUE(form.tmAuto.isActive()) << "in the pause";
+    ASSERT_TRUE(form.tmAuto().isActive()) << "in the pause";
     form.mnStopAutoClick();
     EXPECT_TRUE(seriesOver());
     EXPECT_EQ(form.statusText(0), QString());
@@ -190,8 +190,8 @@ TEST_F(LongTerm, AMeasurementStoppedByTheUserIsNotCountedAndNothingFollows)
     form.mnStopClick();
     run(1000000);
     EXPECT_EQ(starts.size(), 1u);
-    EXPECT_FALSE(form.tmAuto.isActive());
-    EXPECT_TRUE(form.autoRunning) << "the series still counts as running";
+    EXPECT_FALSE(form.tmAuto().isActive());
+    EXPECT_TRUE(form.flags().autoRunning) << "the series still counts as running";
 }
 
 // A lost link ends the series with one message; the curve it leaves is an
@@ -216,9 +216,9 @@ TEST(LongTermLinkLoss, ALostLinkEndsTheSeriesWithOneMessage)
         SCOPED_TRACE(c.name);
         WindowBench b;
         b.connect();
-        b.form.FormSet->chbAuto->setChecked(true);
-        b.form.FormSet->ePeriod->setText(QStringLiteral("600"));
-        b.form.FormSet->eNAuto->setText(QStringLiteral("3"));
+        b.form.FormSet()->chbAuto->setChecked(true);
+        b.form.FormSet()->ePeriod->setText(QStringLiteral("600"));
+        b.form.FormSet()->eNAuto->setText(QStringLiteral("3"));
         b.form.mnStartAutoClick();
         ASSERT_TRUE(b.form.measuring());
         std::uint32_t sincePoll = 0;
@@ -226,7 +226,7 @@ TEST(LongTermLinkLoss, ALostLinkEndsTheSeriesWithOneMessage)
             if (t == c.unplugAtMs)
                 b.detector.unplug();
             b.clock.advance(500);
-            if (b.form.tmAuto.isActive())
+            if (b.form.tmAuto().isActive())
                 b.form.tmAutoTimer();
             sincePoll = b.form.measuring() ? sincePoll + 500 : 0;
             if (sincePoll == 1000) {
@@ -236,9 +236,9 @@ TEST(LongTermLinkLoss, ALostLinkEndsTheSeriesWithOneMessage)
         }
         EXPECT_EQ(b.prompts.texts(), QStringList{c.message + seriesStopped});
         EXPECT_FALSE(b.form.measuring());
-        EXPECT_FALSE(b.form.autoRunning);
-        EXPECT_FALSE(b.form.FormSet->chbAuto->isChecked());
-        EXPECT_FALSE(b.form.tmAuto.isActive());
+        EXPECT_FALSE(b.form.flags().autoRunning);
+        EXPECT_FALSE(b.form.FormSet()->chbAuto->isChecked());
+        EXPECT_FALSE(b.form.tmAuto().isActive());
 
         const CurveStore& store = b.store();
         const int lost = store.count() - 1;

@@ -2,15 +2,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A measurement end to end: the main window on offscreen widgets, the
 // simulated detector behind the driver interface, everything on a manual clock.
-#include "analysis/calibration.h"
 #include "app/mca_main.h"
 #include "base/clock.h"
 #include "detector/acquisition.h"
 #include "detector/simulator_driver.h"
-#include "settings/settings.h"
+#include "display/mca_prop.h"
 #include "spectra/curve_store.h"
-#include "spectra/mca_prop.h"
 #include "support/scripted_prompts.h"
+#include "values/calibration.h"
+#include "values/settings.h"
 
 #include <QTabWidget>
 
@@ -42,14 +42,15 @@ struct Bench {
 
     Bench()
     {
-        for (QTimer* t : {&form.tmConnect, &form.tmUpdate, &form.tmDraw, &form.tmCursorCoord})
+        for (QTimer* t :
+             {&form.tmConnect(), &form.tmUpdate(), &form.tmDraw(), &form.tmCursorCoord()})
             t->stop();
-        form.FormProp->setExecHook([this](TFormProp& dialog) {
+        form.FormProp()->setExecHook([this](TFormProp& dialog) {
             ++propertiesShown;
             startCaption = dialog.btOK->text();
             return 0;
         });
-        form.FormSet->setExecHook([](TFormSet&) { return 0; });
+        form.FormSet()->setExecHook([](TFormSet&) { return 0; });
         form.setWindowState(Qt::WindowNoState);
         form.resize(941, 460);
         form.show();
@@ -59,7 +60,7 @@ struct Bench {
     {
         form.tmConnectTimer();
         ASSERT_TRUE(form.detectorConnected());
-        ASSERT_TRUE(form.sbStart->isEnabled());
+        ASSERT_TRUE(form.sbStart()->isEnabled());
     }
 
     // One second of the update timer.
@@ -92,9 +93,9 @@ TEST_F(Measurement, RunsToThePresetAndShowsTheIronLines)
     ASSERT_TRUE(form.measuring());
     EXPECT_TRUE(prompts.shown().empty()) << "a first start asks nothing";
     EXPECT_EQ(store().title(active()), QStringLiteral("N1"));
-    EXPECT_FALSE(form.sbFit->isEnabled());
-    EXPECT_TRUE(form.sbOscilloscope->isEnabled());
-    EXPECT_FALSE(form.tmConnect.isActive());
+    EXPECT_FALSE(form.sbFit()->isEnabled());
+    EXPECT_TRUE(form.sbOscilloscope()->isEnabled());
+    EXPECT_FALSE(form.tmConnect().isActive());
 
     poll(299);
     EXPECT_TRUE(form.measuring());
@@ -103,8 +104,8 @@ TEST_F(Measurement, RunsToThePresetAndShowsTheIronLines)
         << form.statusText(0).toStdString();
     poll();
     EXPECT_FALSE(form.measuring());
-    EXPECT_FALSE(form.sbStart->isChecked());
-    EXPECT_TRUE(form.tmConnect.isActive());
+    EXPECT_FALSE(form.sbStart()->isChecked());
+    EXPECT_TRUE(form.tmConnect().isActive());
     EXPECT_EQ(slot(TElapsed), QStringLiteral("300"));
     EXPECT_EQ(slot(TFull), QStringLiteral("300"));
     EXPECT_TRUE(
@@ -170,31 +171,31 @@ TEST_F(Measurement, WarningsBlinkWithTheirPriority)
     connect();
     form.mnStartClick();
     poll(2);
-    EXPECT_TRUE(form.pnInfo->isHidden());
+    EXPECT_TRUE(form.pnInfo()->isHidden());
 
     detector.detector().setOverload(true);
     poll();
-    EXPECT_FALSE(form.pnInfo->isHidden());
-    EXPECT_EQ(form.pnInfo->text(),
+    EXPECT_FALSE(form.pnInfo()->isHidden());
+    EXPECT_EQ(form.pnInfo()->text(),
               QStringLiteral("Ambient temperature or X-Ray load is too high!"));
-    const QColor first = form.pnInfo->palette().color(QPalette::WindowText);
+    const QColor first = form.pnInfo()->palette().color(QPalette::WindowText);
     poll();
-    EXPECT_NE(form.pnInfo->palette().color(QPalette::WindowText), first) << "it blinks";
+    EXPECT_NE(form.pnInfo()->palette().color(QPalette::WindowText), first) << "it blinks";
 
     detector.detector().setLowVoltage(true);
     poll(2);
-    EXPECT_EQ(form.pnInfo->text(), QStringLiteral("Voltage on USB port is too low!"));
+    EXPECT_EQ(form.pnInfo()->text(), QStringLiteral("Voltage on USB port is too low!"));
 
     detector.detector().setLowVoltage(false);
     detector.detector().setOverload(false);
     poll(2);
-    EXPECT_TRUE(form.pnInfo->isHidden());
+    EXPECT_TRUE(form.pnInfo()->isHidden());
 
     detector.detector().setSilent(true);
     poll(10);
-    EXPECT_TRUE(form.pnInfo->isHidden()) << "ten seconds of silence are still normal";
+    EXPECT_TRUE(form.pnInfo()->isHidden()) << "ten seconds of silence are still normal";
     poll(2);
-    EXPECT_EQ(form.pnInfo->text(), QStringLiteral("Detector malfunction is detected!"));
+    EXPECT_EQ(form.pnInfo()->text(), QStringLiteral("Detector malfunction is detected!"));
     EXPECT_TRUE(form.measuring()) << "warnings do not stop the measurement";
 }
 
@@ -206,13 +207,13 @@ TEST_F(Measurement, OverloadIsJudgedOnTheSpanOfThePollItself)
     form.mnStartClick();
     detector.detector().setOverload(true); // five empty records a second
     poll();
-    EXPECT_FALSE(form.pnInfo->isHidden());
+    EXPECT_FALSE(form.pnInfo()->isHidden());
     clock.advance(3000);
     form.tmUpdateTimer();
-    EXPECT_FALSE(form.pnInfo->isHidden()) << "three seconds bring fifteen";
+    EXPECT_FALSE(form.pnInfo()->isHidden()) << "three seconds bring fifteen";
     poll();
-    EXPECT_FALSE(form.pnInfo->isHidden()) << "one second brings five";
-    EXPECT_EQ(form.pnInfo->text(),
+    EXPECT_FALSE(form.pnInfo()->isHidden()) << "one second brings five";
+    EXPECT_EQ(form.pnInfo()->text(),
               QStringLiteral("Ambient temperature or X-Ray load is too high!"));
 }
 
@@ -226,19 +227,19 @@ TEST_F(Measurement, ALostLinkEndsTheMeasurementAndKeepsTheCounts)
     detector.unplug();
     poll();
     EXPECT_FALSE(form.measuring());
-    EXPECT_FALSE(form.sbStart->isChecked());
+    EXPECT_FALSE(form.sbStart()->isChecked());
     EXPECT_EQ(prompts.lastText(),
               QStringLiteral("Connection to the detector is lost! Measurement stopped."));
     EXPECT_EQ(total(), counted);
     EXPECT_EQ(slot(TElapsed), QStringLiteral("3"));
-    EXPECT_TRUE(form.spectrumView);
+    EXPECT_TRUE(form.flags().spectrumView);
 
     // the link watch takes over again and finds the detector once it is back
     form.tmConnectTimer();
-    EXPECT_FALSE(form.sbStart->isEnabled());
+    EXPECT_FALSE(form.sbStart()->isEnabled());
     detector.plugIn();
     form.tmConnectTimer();
-    EXPECT_TRUE(form.sbStart->isEnabled());
+    EXPECT_TRUE(form.sbStart()->isEnabled());
 }
 
 TEST_F(Measurement, ALostLinkEndsTheMeasurementEvenWhileAChartToolWaitsForClicks)
@@ -246,12 +247,12 @@ TEST_F(Measurement, ALostLinkEndsTheMeasurementEvenWhileAChartToolWaitsForClicks
     connect();
     form.mnStartClick();
     poll(2);
-    form.toolsIdle = false; // as while a fit waits for its peaks
+    form.flags().toolsIdle = false; // as while a fit waits for its peaks
     detector.unplug();
     poll();
     EXPECT_FALSE(form.measuring());
-    EXPECT_FALSE(form.sbStart->isChecked());
-    EXPECT_FALSE(form.tmUpdate.isActive());
+    EXPECT_FALSE(form.sbStart()->isChecked());
+    EXPECT_FALSE(form.tmUpdate().isActive());
     ASSERT_FALSE(prompts.shown().empty());
     EXPECT_EQ(prompts.shown().back().kind, QStringLiteral("message"));
     EXPECT_EQ(prompts.shown().back().buttons, QStringList{QStringLiteral("OK")});
@@ -282,9 +283,9 @@ TEST_F(Measurement, StartWithoutADetectorFailsWithError13)
     EXPECT_EQ(prompts.texts(),
               QStringList{QStringLiteral("Error 13:\rConnection to detector failed at start!")});
     EXPECT_FALSE(form.measuring());
-    EXPECT_FALSE(form.sbStart->isChecked());
+    EXPECT_FALSE(form.sbStart()->isChecked());
     EXPECT_TRUE(store().HasRealCurves()) << "the new curve was made before the failure";
-    EXPECT_TRUE(form.tmConnect.isActive());
+    EXPECT_TRUE(form.tmConnect().isActive());
 }
 
 TEST_F(Measurement, WithoutDirectStartThePropertiesDialogComesFirst)
@@ -294,7 +295,7 @@ TEST_F(Measurement, WithoutDirectStartThePropertiesDialogComesFirst)
     form.mnStartClick();
     EXPECT_EQ(propertiesShown, 1);
     EXPECT_EQ(startCaption, QStringLiteral("Start"));
-    EXPECT_EQ(form.FormProp->btOK->text(), QStringLiteral("Close"));
+    EXPECT_EQ(form.FormProp()->btOK->text(), QStringLiteral("Close"));
     EXPECT_TRUE(form.measuring());
 }
 
@@ -305,7 +306,7 @@ TEST_F(Measurement, AnOpenDialogOnTheActiveCurveFollowsTheMeasurement)
     // Timers go on under the modal dialog: the polls run while it is open on
     // the running curve, and the duration comes from its field; text that is
     // not a number falls back to the default duration.
-    form.FormProp->setExecHook([this](TFormProp& dialog) {
+    form.FormProp()->setExecHook([this](TFormProp& dialog) {
         dialog.eTFull->setText(QStringLiteral("abc"));
         poll();
         EXPECT_EQ(dialog.eTFull->text(), QStringLiteral("300"));
@@ -328,7 +329,7 @@ TEST_F(Measurement, AClosedDialogDoesNotSetTheDuration)
     form.mnStartClick();
     store().setSlot(active(), TFull, QStringLiteral("5"));
     store().propCurve = active();
-    form.FormProp->eTFull->clear();
+    form.FormProp()->eTFull->clear();
     poll(4);
     EXPECT_TRUE(form.statusText(0).contains(QStringLiteral("Duration: 5 s; Measured: 4 s")))
         << form.statusText(0).toStdString();
@@ -355,7 +356,7 @@ TEST_F(Measurement, ResponseCorrectionWeightsEvents)
 TEST_F(Measurement, SettingsAndParameterStopTheMeasurementAndOpenTheirPages)
 {
     int page = -1;
-    form.FormSet->setExecHook([&page](TFormSet& dialog) {
+    form.FormSet()->setExecHook([&page](TFormSet& dialog) {
         page = dialog.PageControl1->currentIndex();
         return 0;
     });

@@ -3,11 +3,11 @@
 // The pulse view during a measurement against the simulated detector.
 #include "acquisition/window_bench.h"
 
-#include "analysis/calibration.h"
 #include "app/pulse_view_controller.h"
 #include "app/zoom_controller.h"
 #include "detector/acquisition.h"
 #include "display/chart_view.h"
+#include "values/calibration.h"
 
 #include <QAction>
 #include <QFrame>
@@ -30,12 +30,12 @@ struct PulseView : ::testing::Test, WindowBench {
     }
     void showPulses()
     {
-        form.sbOscilloscope->setChecked(true);
+        form.sbOscilloscope()->setChecked(true);
         form.sbOscilloscopeClick();
     }
     void showSpectrum()
     {
-        form.sbSpectrum->setChecked(true);
+        form.sbSpectrum()->setChecked(true);
         form.sbSpectrumClick();
     }
     QCPGraph* trace() { return form.pulseView().pulseSeries(); }
@@ -46,13 +46,13 @@ struct PulseView : ::testing::Test, WindowBench {
             v.push_back(d.value);
         return v;
     }
-    ChartView& chart() { return *form.Chart1; }
+    ChartView& chart() { return *form.Chart1(); }
     QCPRange bottom() { return chart().xAxis->range(); }
     QCPRange left() { return chart().yAxis->range(); }
     bool frontOfChart(QWidget* w)
     {
-        const QObjectList& kids = form.Chart1->parentWidget()->children();
-        return kids.indexOf(w) > kids.indexOf(form.Chart1);
+        const QObjectList& kids = form.Chart1()->parentWidget()->children();
+        return kids.indexOf(w) > kids.indexOf(form.Chart1());
     }
 };
 
@@ -68,17 +68,17 @@ TEST_F(PulseView, ShowsOneTraceOfThePulsesPerPollWhileTheSpectrumWaits)
     const int elapsed = form.acquisition().elapsedSec;
 
     showPulses();
-    EXPECT_FALSE(form.spectrumView);
+    EXPECT_FALSE(form.flags().spectrumView);
     EXPECT_EQ(detector.detector().mode(), SimulatedDetector::Mode::Pulse);
-    EXPECT_TRUE(form.mnOsc->isChecked());
+    EXPECT_TRUE(form.mnOsc()->isChecked());
     EXPECT_EQ(chart().yAxis->label(), QStringLiteral("Voltage, mV"));
     EXPECT_EQ(chart().xAxis->label(), QStringLiteral("Time, microsecond"));
     EXPECT_TRUE(chart().gridShown());
     EXPECT_FALSE(chart().legend->visible());
-    EXPECT_EQ(form.tmUpdate.interval(), 500);
-    for (QToolButton* b : {form.sbE, form.sbN, form.sbTM, form.sbResetSpectrum})
+    EXPECT_EQ(form.tmUpdate().interval(), 500);
+    for (QToolButton* b : {form.sbE(), form.sbN(), form.sbTM(), form.sbResetSpectrum()})
         EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
-    EXPECT_TRUE(frontOfChart(form.pnFreeze));
+    EXPECT_TRUE(frontOfChart(form.pnFreeze()));
     EXPECT_DOUBLE_EQ(bottom().lower, -400.0);
     EXPECT_DOUBLE_EQ(bottom().upper, 800.0);
     EXPECT_NEAR(left().lower, -150.0, 1e-9);
@@ -109,12 +109,12 @@ TEST_F(PulseView, FreezeHoldsTheTraceUntilReleased)
 {
     showPulses();
     poll();
-    form.sbFreeze->setChecked(true);
+    form.sbFreeze()->setChecked(true);
     form.sbFreezeClick();
     const std::vector<double> held = traceValues();
     poll(3);
     EXPECT_EQ(traceValues(), held);
-    form.sbFreeze->setChecked(false);
+    form.sbFreeze()->setChecked(false);
     form.sbFreezeClick();
     poll();
     EXPECT_NE(traceValues(), held);
@@ -122,16 +122,16 @@ TEST_F(PulseView, FreezeHoldsTheTraceUntilReleased)
 
 TEST_F(PulseView, KeepsAZoomHistoryOfItsOwn)
 {
-    form.zoomHistory[0] = {10, 0, 300, 500};
-    form.zoomHistory[1] = {0, 0, 1024, 1000};
+    form.zoomHistory()[0] = {10, 0, 300, 500};
+    form.zoomHistory()[1] = {0, 0, 1024, 1000};
     showPulses();
-    const AxisRanges fresh = form.pulseZoomHistory[19];
+    const AxisRanges fresh = form.pulseZoomHistory()[19];
     for (int k = 0; k < ZoomHistory::Size; ++k)
-        EXPECT_DOUBLE_EQ(form.pulseZoomHistory[k].xMin, -400.0) << k;
+        EXPECT_DOUBLE_EQ(form.pulseZoomHistory()[k].xMin, -400.0) << k;
 
     // A zoom step in the pulse view, then back out of it.
-    form.pulseZoomHistory.PushZoomHistory();
-    form.pulseZoomHistory[0] = {0, -10, 100, 50};
+    form.pulseZoomHistory().PushZoomHistory();
+    form.pulseZoomHistory()[0] = {0, -10, 100, 50};
     form.zoomControl().ApplyZoomSlot0();
     EXPECT_DOUBLE_EQ(bottom().upper, 100.0);
     form.sbZPrevClick();
@@ -144,7 +144,7 @@ TEST_F(PulseView, KeepsAZoomHistoryOfItsOwn)
     EXPECT_DOUBLE_EQ(bottom().lower, 10.0);
     EXPECT_DOUBLE_EQ(bottom().upper, 300.0);
     EXPECT_DOUBLE_EQ(left().upper, 500.0);
-    EXPECT_DOUBLE_EQ(form.zoomHistory[1].xMax, 1024.0) << "the spectrum history is untouched";
+    EXPECT_DOUBLE_EQ(form.zoomHistory()[1].xMax, 1024.0) << "the spectrum history is untouched";
 }
 
 TEST_F(PulseView, ReturnsToTheSpectrumAsItWas)
@@ -152,20 +152,20 @@ TEST_F(PulseView, ReturnsToTheSpectrumAsItWas)
     const int elapsed = form.acquisition().elapsedSec;
     showPulses();
     poll(6);
-    form.sbFreeze->setChecked(true);
+    form.sbFreeze()->setChecked(true);
     showSpectrum();
 
-    EXPECT_TRUE(form.spectrumView);
+    EXPECT_TRUE(form.flags().spectrumView);
     EXPECT_EQ(detector.detector().mode(), SimulatedDetector::Mode::Spectrum);
-    EXPECT_TRUE(form.mnSpectrum->isChecked());
+    EXPECT_TRUE(form.mnSpectrum()->isChecked());
     EXPECT_EQ(chart().yAxis->label(), QStringLiteral("Counts"));
     EXPECT_EQ(chart().xAxis->label(), form.calibration().calAsE ? QStringLiteral("Energy E, keV")
                                                                 : QStringLiteral("MCA Channel"));
     EXPECT_TRUE(chart().legend->visible());
-    EXPECT_EQ(form.tmUpdate.interval(), 1000);
-    EXPECT_FALSE(form.sbFreeze->isChecked());
-    EXPECT_FALSE(frontOfChart(form.pnFreeze));
-    for (QToolButton* b : {form.sbE, form.sbN, form.sbTM, form.sbResetSpectrum})
+    EXPECT_EQ(form.tmUpdate().interval(), 1000);
+    EXPECT_FALSE(form.sbFreeze()->isChecked());
+    EXPECT_FALSE(frontOfChart(form.pnFreeze()));
+    for (QToolButton* b : {form.sbE(), form.sbN(), form.sbTM(), form.sbResetSpectrum()})
         EXPECT_TRUE(b->isEnabled()) << b->objectName().toStdString();
     EXPECT_EQ(trace(), nullptr);
     EXPECT_EQ(chart().graphCount(), chart().mirroredCount() + 1) << "the trace is gone";
@@ -187,13 +187,13 @@ TEST_F(PulseView, StoppingOrLosingTheLinkReturnsToTheSpectrum)
     poll();
     form.mnStopClick();
     EXPECT_FALSE(form.measuring());
-    EXPECT_TRUE(form.spectrumView);
+    EXPECT_TRUE(form.flags().spectrumView);
     EXPECT_EQ(chart().yAxis->label(), QStringLiteral("Counts"));
-    EXPECT_FALSE(form.sbOscilloscope->isEnabled());
+    EXPECT_FALSE(form.sbOscilloscope()->isEnabled());
     form.mnOscClick();
-    EXPECT_TRUE(form.spectrumView) << "no pulses without a measurement";
-    EXPECT_TRUE(form.mnSpectrum->isChecked());
-    EXPECT_TRUE(form.sbSpectrum->isChecked());
+    EXPECT_TRUE(form.flags().spectrumView) << "no pulses without a measurement";
+    EXPECT_TRUE(form.mnSpectrum()->isChecked());
+    EXPECT_TRUE(form.sbSpectrum()->isChecked());
 
     form.mnStartClick();
     ASSERT_TRUE(form.measuring());
@@ -202,24 +202,24 @@ TEST_F(PulseView, StoppingOrLosingTheLinkReturnsToTheSpectrum)
     detector.unplug();
     poll();
     EXPECT_FALSE(form.measuring());
-    EXPECT_TRUE(form.spectrumView);
-    EXPECT_EQ(form.tmUpdate.interval(), 1000);
+    EXPECT_TRUE(form.flags().spectrumView);
+    EXPECT_EQ(form.tmUpdate().interval(), 1000);
     EXPECT_EQ(prompts.lastText(),
               QStringLiteral("Connection to the detector is lost! Measurement stopped."));
 }
 
 TEST_F(PulseView, ABusyChartToolKeepsTheView)
 {
-    form.toolsIdle = false;
+    form.flags().toolsIdle = false;
     form.mnOscClick();
-    EXPECT_TRUE(form.spectrumView);
-    EXPECT_TRUE(form.sbSpectrum->isChecked());
-    EXPECT_TRUE(form.mnSpectrum->isChecked());
+    EXPECT_TRUE(form.flags().spectrumView);
+    EXPECT_TRUE(form.sbSpectrum()->isChecked());
+    EXPECT_TRUE(form.mnSpectrum()->isChecked());
     EXPECT_EQ(trace(), nullptr);
-    form.toolsIdle = true;
+    form.flags().toolsIdle = true;
     showPulses();
-    form.toolsIdle = false;
+    form.flags().toolsIdle = false;
     showSpectrum();
-    EXPECT_FALSE(form.spectrumView);
-    EXPECT_TRUE(form.sbOscilloscope->isChecked());
+    EXPECT_FALSE(form.flags().spectrumView);
+    EXPECT_TRUE(form.sbOscilloscope()->isChecked());
 }

@@ -8,9 +8,9 @@
 #include "app/mca_main.h"
 #include "base/clock.h"
 #include "detector/simulator_driver.h"
+#include "display/mca_prop.h"
 #include "settings/mca_set.h"
 #include "spectra/curve_store.h"
-#include "spectra/mca_prop.h"
 #include "support/scripted_prompts.h"
 
 #include <QTemporaryDir>
@@ -32,14 +32,14 @@ struct WindowBench {
 
     explicit WindowBench(SimulatorConfig config = {}) : detector{clock, config}
     {
-        for (QTimer* t :
-             {&form.tmConnect, &form.tmUpdate, &form.tmDraw, &form.tmCursorCoord, &form.tmAuto})
+        for (QTimer* t : {&form.tmConnect(), &form.tmUpdate(), &form.tmDraw(),
+                          &form.tmCursorCoord(), &form.tmAuto()})
             t->stop();
-        form.FormProp->setExecHook([this](TFormProp&) {
+        form.FormProp()->setExecHook([this](TFormProp&) {
             ++propertiesShown;
             return 0;
         });
-        form.FormSet->setExecHook([](TFormSet&) { return 0; });
+        form.FormSet()->setExecHook([](TFormSet&) { return 0; });
         form.setWindowState(Qt::WindowNoState);
         form.resize(941, 460);
         form.show();
@@ -55,7 +55,7 @@ struct WindowBench {
     void poll(int times = 1)
     {
         for (int i = 0; i < times; ++i) {
-            clock.advance(static_cast<std::uint32_t>(form.tmUpdate.interval()));
+            clock.advance(static_cast<std::uint32_t>(form.tmUpdate().interval()));
             form.tmUpdateTimer();
         }
     }

@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The Quarvel developers
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "analysis/calibration.h"
 #include "analysis/calibration_entry.h"
+#include "values/calibration.h"
 
 #include <QLocale>
 

@@ -2,14 +2,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The least-squares fit on Poisson counts: honest at low counts, honest when
 // counts scatter more than Poisson, and what it reports is what it draws.
-#include "analysis/calibration.h"
 #include "analysis/fit_least_squares.h"
 #include "analysis/mca_fit.h"
 #include "base/clock.h"
-#include "settings/settings.h"
 #include "spectra/curve_store.h"
 #include "support/poisson_counts.h"
 #include "support/scripted_prompts.h"
+#include "values/calibration.h"
+#include "values/settings.h"
 
 #include <QFile>
 #include <QLocale>

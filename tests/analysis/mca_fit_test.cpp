@@ -2,12 +2,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "analysis/mca_fit.h"
 
-#include "analysis/calibration.h"
 #include "analysis/kbeta_ratio.h"
 #include "base/clock.h"
-#include "settings/settings.h"
 #include "spectra/curve_store.h"
 #include "support/scripted_prompts.h"
+#include "values/calibration.h"
+#include "values/settings.h"
 
 #include <QLocale>
 

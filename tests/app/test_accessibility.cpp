@@ -1,6 +1,5 @@
 // SPDX-FileCopyrightText: 2026 The Quarvel developers
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "analysis/calibration.h"
 #include "analysis/mca_E_cal.h"
 #include "app/curve_tools_controller.h"
 #include "app/element_table_controller.h"
@@ -13,10 +12,11 @@
 #include "display/mca_TM.h"
 #include "display/mca_axis.h"
 #include "display/mca_math.h"
+#include "display/mca_prop.h"
 #include "keyboard_check.h"
 #include "spectra/curve_store.h"
-#include "spectra/mca_prop.h"
 #include "support/scripted_prompts.h"
+#include "values/calibration.h"
 
 #include <QAccessible>
 #include <QPushButton>
@@ -46,13 +46,13 @@ struct AccessWindow {
 
     AccessWindow()
     {
-        for (QTimer* t :
-             {&form.tmConnect, &form.tmUpdate, &form.tmDraw, &form.tmCursorCoord, &form.tmAuto})
+        for (QTimer* t : {&form.tmConnect(), &form.tmUpdate(), &form.tmDraw(),
+                          &form.tmCursorCoord(), &form.tmAuto()})
             t->stop();
-        form.FormSet->setExecHook([this](QDialog& d) { return check(d); });
-        form.FormProp->setExecHook([this](QDialog& d) { return check(d); });
-        form.FormAxis->setExecHook([this](QDialog& d) { return check(d); });
-        form.FormE_Cal->setExecHook([this](QDialog& d) { return check(d); });
+        form.FormSet()->setExecHook([this](QDialog& d) { return check(d); });
+        form.FormProp()->setExecHook([this](QDialog& d) { return check(d); });
+        form.FormAxis()->setExecHook([this](QDialog& d) { return check(d); });
+        form.FormE_Cal()->setExecHook([this](QDialog& d) { return check(d); });
         form.curveTools().FormMath->setExecHook([this](QDialog& d) { return check(d); });
         form.curveTools().FormAve->setExecHook([this](QDialog& d) { return check(d); });
         form.firmwareUpdate().FormFlash->setExecHook([this](QDialog& d) { return check(d); });

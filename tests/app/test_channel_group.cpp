@@ -2,12 +2,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The channel entries as a radio group, and the questions whose Yes deletes
 // the curves.
-#include "analysis/calibration.h"
 #include "settings/mca_init.h"
 #include "settings/mca_set.h"
-#include "settings/settings.h"
 #include "spectra/curve_store.h"
 #include "support/scripted_prompts.h"
+#include "values/calibration.h"
+#include "values/settings.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -1,16 +1,16 @@
 // SPDX-FileCopyrightText: 2026 The Quarvel developers
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "analysis/calibration.h"
 #include "app/curve_tools_controller.h"
 #include "app/mca_main.h"
 #include "base/clock.h"
 #include "detector/simulator_driver.h"
 #include "display/mca_Ave.h"
 #include "display/mca_math.h"
+#include "display/mca_prop.h"
 #include "settings/mca_set.h"
 #include "spectra/curve_store.h"
-#include "spectra/mca_prop.h"
 #include "support/scripted_prompts.h"
+#include "values/calibration.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -41,11 +41,11 @@ struct CurveToolsWindow : ::testing::Test {
 
     CurveToolsWindow()
     {
-        for (QTimer* t :
-             {&form.tmConnect, &form.tmUpdate, &form.tmDraw, &form.tmCursorCoord, &form.tmAuto})
+        for (QTimer* t : {&form.tmConnect(), &form.tmUpdate(), &form.tmDraw(),
+                          &form.tmCursorCoord(), &form.tmAuto()})
             t->stop();
-        form.FormProp->setExecHook([](TFormProp&) { return 0; });
-        form.FormSet->setExecHook([](TFormSet&) { return 0; });
+        form.FormProp()->setExecHook([](TFormProp&) { return 0; });
+        form.FormSet()->setExecHook([](TFormSet&) { return 0; });
         form.curveTools().FormMath->setExecHook([this](TFormMath& f) {
             ++mathShown;
             onMath(f);
@@ -128,7 +128,7 @@ TEST_F(CurveToolsWindow, CalculatorKeepsTheConstantsAndCancelMakesNothing)
 
 TEST_F(CurveToolsWindow, CurveToolsWaitWhileAChartToolWaitsForClicks)
 {
-    form.toolsIdle = false;
+    form.flags().toolsIdle = false;
     form.sbMathClick();
     form.mnAveragingClick();
     form.mnDetResponseClick();

@@ -3,7 +3,6 @@
 // The conventions of a desktop program around the main window: keys and
 // access keys, recent files, dropped files, remembered folders, the modified
 // mark, the wheel, the help window, and the faults a first use showed.
-#include "analysis/calibration.h"
 #include "analysis/mca_E_cal.h"
 #include "app/desktop_controller.h"
 #include "app/element_table_controller.h"
@@ -18,11 +17,12 @@
 #include "display/chart_view.h"
 #include "display/mca_TM.h"
 #include "display/mca_axis.h"
-#include "settings/settings.h"
+#include "display/mca_prop.h"
 #include "spectra/curve_store.h"
 #include "spectra/export_rules.h"
-#include "spectra/mca_prop.h"
 #include "support/scripted_prompts.h"
+#include "values/calibration.h"
+#include "values/settings.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -74,12 +74,13 @@ struct Desk {
         window = std::make_unique<TForm1>(
             MainWindowDeps{prompts, clock, detector, settingsDir->path() + QLatin1Char('/')});
         TForm1& f = *window;
-        for (QTimer* t : {&f.tmConnect, &f.tmUpdate, &f.tmDraw, &f.tmCursorCoord, &f.tmAuto})
+        for (QTimer* t :
+             {&f.tmConnect(), &f.tmUpdate(), &f.tmDraw(), &f.tmCursorCoord(), &f.tmAuto()})
             t->stop();
-        f.FormProp->setExecHook([](TFormProp&) { return 0; });
-        f.FormSet->setExecHook([](TFormSet&) { return 0; });
-        f.FormAxis->setExecHook([](TFormAxis&) { return 0; });
-        f.FormE_Cal->setExecHook([](TFormE_Cal&) { return 0; });
+        f.FormProp()->setExecHook([](TFormProp&) { return 0; });
+        f.FormSet()->setExecHook([](TFormSet&) { return 0; });
+        f.FormAxis()->setExecHook([](TFormAxis&) { return 0; });
+        f.FormE_Cal()->setExecHook([](TFormE_Cal&) { return 0; });
         f.setWindowState(Qt::WindowNoState);
         f.resize(941, 460);
         f.show();
@@ -186,14 +187,15 @@ TEST_F(Desktop, CtrlKeysWorkBesideTheFunctionKeysAndTheMenusShowThem)
         QKeySequence alsoWorks;
     };
     const Case cases[] = {
-        {form().mnNewFile, QKeySequence(QStringLiteral("Ctrl+N")), {}},
-        {form().mnOpen, QKeySequence(QStringLiteral("Ctrl+O")), QKeySequence(QStringLiteral("F3"))},
-        {form().mnSaveSameName, QKeySequence(QStringLiteral("Ctrl+S")), {}},
-        {form().mnSave, QKeySequence(QStringLiteral("Ctrl+Shift+S")),
+        {form().mnNewFile(), QKeySequence(QStringLiteral("Ctrl+N")), {}},
+        {form().mnOpen(), QKeySequence(QStringLiteral("Ctrl+O")),
+         QKeySequence(QStringLiteral("F3"))},
+        {form().mnSaveSameName(), QKeySequence(QStringLiteral("Ctrl+S")), {}},
+        {form().mnSave(), QKeySequence(QStringLiteral("Ctrl+Shift+S")),
          QKeySequence(QStringLiteral("F2"))},
-        {form().mnPrint, QKeySequence(QStringLiteral("Ctrl+P")), {}},
-        {form().mnExit, QKeySequence(QStringLiteral("Ctrl+Q")), {}},
-        {form().mnParameterDerDarstellung, QKeySequence(QStringLiteral("F4")), {}},
+        {form().mnPrint(), QKeySequence(QStringLiteral("Ctrl+P")), {}},
+        {form().mnExit(), QKeySequence(QStringLiteral("Ctrl+Q")), {}},
+        {form().mnParameterDerDarstellung(), QKeySequence(QStringLiteral("F4")), {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.action->text().toStdString());
@@ -315,7 +317,7 @@ TEST_F(Desktop, DroppedFilesOpenWithTheQuestionsOfOpenAndAreMergedInTurn)
     EXPECT_EQ(asked, (QStringList{QStringLiteral("Do you want to save existing data?"),
                                   QStringLiteral("Do you want to keep already existing spectra?")}));
     EXPECT_EQ(store().count(), before + 2);
-    EXPECT_TRUE(form().mergedOpen);
+    EXPECT_TRUE(form().curvesFile().mergedOpen);
 }
 
 TEST_F(Desktop, FileDialogsStartInTheFolderUsedLastAndExportKeepsItsFormat)
@@ -385,7 +387,7 @@ void turnWheel(ChartView& chart, QPoint at, int delta, Qt::KeyboardModifiers mod
 
 TEST_F(Desktop, TheWheelZoomsAroundThePointerAndEachTurnIsAHistoryStep)
 {
-    ChartView& chart = *form().Chart1;
+    ChartView& chart = *form().Chart1();
     chart.xAxis->setRange(0, 100);
     chart.yAxis->setRange(0, 1000);
     chart.repaintNow();
@@ -412,14 +414,14 @@ TEST_F(Desktop, TheWheelZoomsAroundThePointerAndEachTurnIsAHistoryStep)
     EXPECT_EQ(chart.xAxis->range(), QCPRange(0, 100));
 
     // A tool that waits for clicks keeps the view.
-    form().toolsIdle = false;
+    form().flags().toolsIdle = false;
     turnWheel(chart, QPoint(px, py), 120, Qt::NoModifier);
     EXPECT_EQ(chart.xAxis->range(), QCPRange(0, 100));
 }
 
 TEST_F(Desktop, WhileMeasuringTheCountsAxisGrowsUntilTheUserSetsIt)
 {
-    ChartView& chart = *form().Chart1;
+    ChartView& chart = *form().Chart1();
     chart.yAxis->setRange(0, 5);
     form().zoomControl().RecordAxesInSlot0();
     connect();
@@ -447,7 +449,7 @@ TEST_F(Desktop, WhileMeasuringTheCountsAxisGrowsUntilTheUserSetsIt)
 
 TEST_F(Desktop, TheDetectorCurveIsDrawnAgainstAnEfficiencyAxisOnTheRight)
 {
-    ChartView& chart = *form().Chart1;
+    ChartView& chart = *form().Chart1();
     form().calibration().calAsE = true;
     store().CreateNewSpectrum(QLatin1Char('N'));
     EXPECT_FALSE(chart.efficiencyAxis()->visible());
@@ -539,7 +541,7 @@ QImage picture(const QIcon& icon)
 TEST_F(Desktop, TheStartButtonShowsTheIdlePictureWheneverNoMeasurementRuns)
 {
     const QImage idle = picture(makeGlyph(Glyph::Start));
-    ASSERT_EQ(picture(form().sbStart->icon()), idle);
+    ASSERT_EQ(picture(form().sbStart()->icon()), idle);
     connect();
     struct Case {
         const char* end;
@@ -559,17 +561,17 @@ TEST_F(Desktop, TheStartButtonShowsTheIdlePictureWheneverNoMeasurementRuns)
         form().mnStartClick();
         ASSERT_TRUE(form().measuring());
         poll(2);
-        EXPECT_NE(picture(form().sbStart->icon()), idle) << "running";
+        EXPECT_NE(picture(form().sbStart()->icon()), idle) << "running";
         c.stop(*this);
         ASSERT_FALSE(form().measuring());
-        EXPECT_EQ(picture(form().sbStart->icon()), idle);
+        EXPECT_EQ(picture(form().sbStart()->icon()), idle);
     }
 }
 
 TEST_F(Desktop, TheStartButtonsAccessibleActionsRunItsHandler)
 {
     connect();
-    QAccessibleInterface* start = QAccessible::queryAccessibleInterface(form().sbStart);
+    QAccessibleInterface* start = QAccessible::queryAccessibleInterface(form().sbStart());
     ASSERT_NE(start, nullptr);
     ASSERT_NE(start->actionInterface(), nullptr);
     const QStringList actions = start->actionInterface()->actionNames();
@@ -605,7 +607,7 @@ TEST_F(Desktop, TheStatusLineFollowsTheActiveCurve)
 
     // Set Active on N1, as a double click on its legend entry does.
     store().propCurve = 0;
-    form().FormProp->b_SetActiveClick();
+    form().FormProp()->b_SetActiveClick();
     form().tmCursorCoordTimer();
     EXPECT_EQ(form().statusText(0), QStringLiteral("Spectrum: N1; Duration: 300 s; Measured: 2 s"));
 
@@ -618,9 +620,10 @@ TEST_F(Desktop, ToolWindowsOpenBesideTheChartAndShowTheirTextsWhole)
 {
     form().move(0, 0);
     form().calibration().calAsE = false;
-    form().FormE_Cal->setExecHook([this](TFormE_Cal& dialog) {
-        const QRect buttons(form().mapToGlobal(QPoint(0, 0)),
-                            QSize(form().width(), form().Chart1->mapTo(&form(), QPoint(0, 0)).y()));
+    form().FormE_Cal()->setExecHook([this](TFormE_Cal& dialog) {
+        const QRect buttons(
+            form().mapToGlobal(QPoint(0, 0)),
+            QSize(form().width(), form().Chart1()->mapTo(&form(), QPoint(0, 0)).y()));
         EXPECT_FALSE(dialog.frameGeometry().intersects(buttons))
             << "the calibration covers the menu bar or the buttons";
         return 0;
@@ -631,7 +634,7 @@ TEST_F(Desktop, ToolWindowsOpenBesideTheChartAndShowTheirTextsWhole)
     TFormTM& tm = form().elementTable().tableForm();
     tm.panel(82)->click(); // lead: the longest L line
     const QRect top(form().mapToGlobal(QPoint(0, 0)),
-                    QSize(form().width(), form().Chart1->mapTo(&form(), QPoint(0, 0)).y()));
+                    QSize(form().width(), form().Chart1()->mapTo(&form(), QPoint(0, 0)).y()));
     EXPECT_FALSE(tm.frameGeometry().intersects(top));
     for (QLineEdit* field : {tm.eK, tm.eL}) {
         SCOPED_TRACE(field->objectName().toStdString());

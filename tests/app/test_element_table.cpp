@@ -1,17 +1,17 @@
 // SPDX-FileCopyrightText: 2026 The Quarvel developers
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "analysis/calibration.h"
 #include "app/element_table_controller.h"
 #include "app/mca_main.h"
 #include "base/clock.h"
 #include "detector/simulator_driver.h"
 #include "display/chart_view.h"
 #include "display/mca_TM.h"
+#include "display/mca_prop.h"
 #include "settings/mca_set.h"
-#include "settings/settings.h"
 #include "spectra/curve_store.h"
-#include "spectra/mca_prop.h"
 #include "support/scripted_prompts.h"
+#include "values/calibration.h"
+#include "values/settings.h"
 
 #include <QCheckBox>
 #include <QImage>
@@ -43,12 +43,12 @@ struct ElementTable : ::testing::Test {
 
     ElementTable()
     {
-        form.FormProp->setExecHook([](TFormProp&) { return 0; });
-        form.FormSet->setExecHook([](TFormSet&) { return 0; });
-        for (QTimer* t :
-             {&form.tmConnect, &form.tmUpdate, &form.tmDraw, &form.tmCursorCoord, &form.tmAuto})
+        form.FormProp()->setExecHook([](TFormProp&) { return 0; });
+        form.FormSet()->setExecHook([](TFormSet&) { return 0; });
+        for (QTimer* t : {&form.tmConnect(), &form.tmUpdate(), &form.tmDraw(),
+                          &form.tmCursorCoord(), &form.tmAuto()})
             t->stop();
-        form.Chart1->setCursorSource([this] { return mouse; });
+        form.Chart1()->setCursorSource([this] { return mouse; });
         form.resize(941, 460);
         form.show();
         form.FormResize();
@@ -63,10 +63,10 @@ struct ElementTable : ::testing::Test {
         EnergyCalibration& cal = form.calibration();
         cal = EnergyCalibration{1.0, 1001.0, 0.0, 20.0, energy};
         form.store().rewriteX();
-        form.Chart1->setEnergyRepresentation(energy);
-        form.Chart1->xAxis->setRange(0, energy ? 20.0 : 1024.0);
-        form.Chart1->yAxis->setRange(0, 1000);
-        form.Chart1->repaintNow();
+        form.Chart1()->setEnergyRepresentation(energy);
+        form.Chart1()->xAxis->setRange(0, energy ? 20.0 : 1024.0);
+        form.Chart1()->yAxis->setRange(0, 1000);
+        form.Chart1()->repaintNow();
     }
     TFormTM& tm() { return form.elementTable().tableForm(); }
     void choose(int Z)
@@ -77,9 +77,9 @@ struct ElementTable : ::testing::Test {
     // Maroon pixels in the column of an energy: the solid marker lines.
     int maroonInColumn(double energy)
     {
-        form.Chart1->repaintNow();
-        const QImage image = form.Chart1->grab().toImage();
-        const int x = qRound(form.Chart1->xAxis->coordToPixel(energy));
+        form.Chart1()->repaintNow();
+        const QImage image = form.Chart1()->grab().toImage();
+        const int x = qRound(form.Chart1()->xAxis->coordToPixel(energy));
         int n = 0;
         for (int dx = -1; dx <= 1; ++dx)
             for (int y = 0; y < image.height(); ++y)
@@ -88,8 +88,8 @@ struct ElementTable : ::testing::Test {
     }
     QPoint pixelOf(double x, double y) const
     {
-        return {qRound(form.Chart1->xAxis->coordToPixel(x)),
-                qRound(form.Chart1->yAxis->coordToPixel(y))};
+        return {qRound(form.Chart1()->xAxis->coordToPixel(x)),
+                qRound(form.Chart1()->yAxis->coordToPixel(y))};
     }
 };
 
@@ -142,7 +142,7 @@ TEST_F(ElementTable, TheTableIsBuiltWhenFirstOpenedAndTheChartPaintsBeforeIt)
     EXPECT_TRUE(form.elementTable().tableBuilt());
     EXPECT_TRUE(tm().isVisible());
     EXPECT_NEAR(tm().table.energies.energyKAlpha, 6.40, 0.05);
-    EXPECT_GT(maroonInColumn(tm().table.energies.energyKAlpha), form.Chart1->height() / 2);
+    EXPECT_GT(maroonInColumn(tm().table.energies.energyKAlpha), form.Chart1()->height() / 2);
 }
 
 TEST_F(ElementTable, MarkersOnlyInEnergyRepresentationAndWhileOpen)
@@ -150,7 +150,7 @@ TEST_F(ElementTable, MarkersOnlyInEnergyRepresentationAndWhileOpen)
     choose(26);
     const double kAlpha = tm().table.energies.energyKAlpha;
     // the K-alpha line is 0.8 of the chart height, from the plot bottom up
-    EXPECT_GT(maroonInColumn(kAlpha), form.Chart1->height() / 2);
+    EXPECT_GT(maroonInColumn(kAlpha), form.Chart1()->height() / 2);
 
     setRepresentation(false);
     EXPECT_EQ(maroonInColumn(kAlpha), 0);
@@ -188,7 +188,7 @@ TEST_F(ElementTable, SpectrumNeedsTheEnergyCalibration)
     setRepresentation(false);
     tm().btElSpectrum->click();
     EXPECT_EQ(prompts.texts(), QStringList{QStringLiteral("Energy calibration is missing!")});
-    EXPECT_TRUE(form.toolsIdle);
+    EXPECT_TRUE(form.flags().toolsIdle);
     EXPECT_FALSE(form.store().elementPreviewActive);
 }
 
@@ -201,19 +201,19 @@ TEST_F(ElementTable, PreviewFollowsTheMouseAndTheClickCreatesTheCurve)
               QStringLiteral("No fit has been done yet. Standard values for electronic noise and "
                              "Fano factor will be used."));
     EXPECT_EQ(prompts.shown()[0].buttons, QStringList{QStringLiteral("OK")});
-    EXPECT_FALSE(form.toolsIdle);
+    EXPECT_FALSE(form.flags().toolsIdle);
     EXPECT_EQ(form.statusText(0),
               QStringLiteral("Click to set peak height! Right mouse button = Cancel."));
-    EXPECT_TRUE(form.tmDraw.isActive());
-    form.tmDraw.stop();
+    EXPECT_TRUE(form.tmDraw().isActive());
+    form.tmDraw().stop();
 
     // with the mouse at 500 counts the figure's peak reaches that height
     const double kAlpha = tm().table.energies.energyKAlpha;
     mouse = pixelOf(kAlpha, 500);
     form.tmDrawTimer();
-    EXPECT_EQ(form.Chart1->overlayFigures().size(), 2); // zero line and the curve
+    EXPECT_EQ(form.Chart1()->overlayFigures().size(), 2); // zero line and the curve
     EXPECT_EQ(form.elementTable().preview().previewAmplitude,
-              mouse.y() - qRound(form.Chart1->yAxis->coordToPixel(0)));
+              mouse.y() - qRound(form.Chart1()->yAxis->coordToPixel(0)));
 
     ASSERT_FALSE(form.store().HasRealCurves());
     form.Chart1MouseDown(Qt::LeftButton, Qt::NoModifier, mouse);
@@ -229,7 +229,7 @@ TEST_F(ElementTable, PreviewFollowsTheMouseAndTheClickCreatesTheCurve)
     // point index i is (i · 0.02) keV: the peak stands at K-alpha, 500 counts high
     const auto peak = std::max_element(curve.y.begin(), curve.y.end());
     EXPECT_NEAR(static_cast<double>(peak - curve.y.begin()), kAlpha / 0.02, 1.0);
-    const double countsPerPixel = 1000.0 / form.Chart1->axisRect()->height();
+    const double countsPerPixel = 1000.0 / form.Chart1()->axisRect()->height();
     EXPECT_NEAR(*peak, 500.0, 2 * countsPerPixel + 500 * 0.01);
     // K-beta, 0.135 of it, 0.654 keV higher
     const double kBeta = curve.y[static_cast<std::size_t>(std::lround(7.055 / 0.02))];
@@ -237,8 +237,8 @@ TEST_F(ElementTable, PreviewFollowsTheMouseAndTheClickCreatesTheCurve)
     EXPECT_LT(kBeta, 0.20 * 500);
 
     // the figure that followed the mouse is gone and the tools are free again
-    EXPECT_TRUE(form.Chart1->overlayFigures().empty());
-    EXPECT_TRUE(form.toolsIdle);
+    EXPECT_TRUE(form.Chart1()->overlayFigures().empty());
+    EXPECT_TRUE(form.flags().toolsIdle);
     EXPECT_FALSE(form.store().elementPreviewActive);
     EXPECT_TRUE(form.statusText(0).isEmpty());
     EXPECT_FALSE(tm().isMinimized());
@@ -255,14 +255,14 @@ TEST_F(ElementTable, RightButtonCancelsThePreview)
     const int before = form.store().count();
     form.Chart1MouseDown(Qt::RightButton, Qt::NoModifier, mouse);
     EXPECT_EQ(form.store().count(), before);
-    EXPECT_TRUE(form.Chart1->overlayFigures().empty());
-    EXPECT_TRUE(form.toolsIdle);
-    EXPECT_FALSE(form.tmDraw.isActive());
+    EXPECT_TRUE(form.Chart1()->overlayFigures().empty());
+    EXPECT_TRUE(form.flags().toolsIdle);
+    EXPECT_FALSE(form.tmDraw().isActive());
 }
 
 TEST_F(ElementTable, ClosedWhileAToolWaits)
 {
-    form.toolsIdle = false;
+    form.flags().toolsIdle = false;
     form.mnMTabelleClick();
     form.sbTMClick();
     EXPECT_FALSE(tm().isVisible());

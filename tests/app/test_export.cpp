@@ -5,8 +5,8 @@
 #include "base/clock.h"
 #include "detector/simulator_driver.h"
 #include "display/chart_view.h"
+#include "display/mca_prop.h"
 #include "spectra/curve_store.h"
-#include "spectra/mca_prop.h"
 #include "support/scripted_prompts.h"
 
 #include <QDir>
@@ -63,9 +63,9 @@ struct ExportTest : ::testing::Test {
 
     ExportTest()
     {
-        form.FormProp->setExecHook([](TFormProp&) { return 0; });
-        for (QTimer* t :
-             {&form.tmConnect, &form.tmUpdate, &form.tmDraw, &form.tmCursorCoord, &form.tmAuto})
+        form.FormProp()->setExecHook([](TFormProp&) { return 0; });
+        for (QTimer* t : {&form.tmConnect(), &form.tmUpdate(), &form.tmDraw(),
+                          &form.tmCursorCoord(), &form.tmAuto()})
             t->stop();
         form.resize(941, 460);
         form.show();
@@ -76,8 +76,8 @@ struct ExportTest : ::testing::Test {
         const int c = store.count() - 1;
         for (int k = 0; k < store.chanNum; ++k)
             store.setY(c, k, 100.0 + 800.0 * std::exp(-std::pow((k - 1000) / 40.0, 2)));
-        form.Chart1->repaintNow();
-        curveColor = form.Chart1->curveGraph(c)->pen().color().name();
+        form.Chart1()->repaintNow();
+        curveColor = form.Chart1()->curveGraph(c)->pen().color().name();
         prompts.clear();
     }
 
@@ -99,8 +99,8 @@ struct ExportTest : ::testing::Test {
 
 TEST_F(ExportTest, EveryFormatIsWrittenAndReadBackByAnIndependentReader)
 {
-    const QSize chart = form.Chart1->size();
-    const QString bottomTitle = form.Chart1->xAxis->label();
+    const QSize chart = form.Chart1()->size();
+    const QString bottomTitle = form.Chart1()->xAxis->label();
     ASSERT_FALSE(bottomTitle.isEmpty());
     const QString typed = path(QStringLiteral("plot.emf"));
 
@@ -187,8 +187,8 @@ TEST_F(ExportTest, CancelWritesNothingAndAWriteErrorIsShown)
 TEST_F(ExportTest, PrintsLandscapeAndGivesTheChosenOrientationBack)
 {
     const QString pdf = path(QStringLiteral("printed.pdf"));
-    form.sbZoom->setChecked(true);
-    form.toolsIdle = true;
+    form.sbZoom()->setChecked(true);
+    form.flags().toolsIdle = true;
     control.setPrintDialogHook([&](QPrinter& printer) {
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(pdf);
@@ -199,7 +199,7 @@ TEST_F(ExportTest, PrintsLandscapeAndGivesTheChosenOrientationBack)
     form.mnPrintClick();
 
     EXPECT_EQ(control.printer().pageLayout().orientation(), QPageLayout::Portrait);
-    EXPECT_FALSE(form.sbZoom->isChecked());
+    EXPECT_FALSE(form.sbZoom()->isChecked());
     const ToolRun info = runTool(QStringLiteral("pdfinfo"), {pdf});
     EXPECT_EQ(info.exitCode, 0);
     EXPECT_TRUE(info.out.contains(QStringLiteral("Title:           Chart1")));
@@ -207,17 +207,17 @@ TEST_F(ExportTest, PrintsLandscapeAndGivesTheChosenOrientationBack)
 
     // A cancelled dialog prints nothing but still releases the zoom button.
     QFile::remove(pdf);
-    form.sbZoom->setChecked(true);
-    form.toolsIdle = true;
+    form.sbZoom()->setChecked(true);
+    form.flags().toolsIdle = true;
     control.setPrintDialogHook([](QPrinter&) { return false; });
     form.mnPrintClick();
     EXPECT_FALSE(QFile::exists(pdf));
-    EXPECT_FALSE(form.sbZoom->isChecked());
+    EXPECT_FALSE(form.sbZoom()->isChecked());
 }
 
 TEST_F(ExportTest, BusyToolsBlockBothCommands)
 {
-    form.toolsIdle = false;
+    form.flags().toolsIdle = false;
     bool asked = false;
     control.setPrintDialogHook([&](QPrinter&) { return asked = true; });
     control.setPictureDialogHook(

@@ -1,16 +1,16 @@
 // SPDX-FileCopyrightText: 2026 The Quarvel developers
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "analysis/calibration.h"
 #include "app/file_commands.h"
 #include "app/mca_main.h"
 #include "base/clock.h"
 #include "detector/simulator_driver.h"
 #include "display/chart_view.h"
-#include "settings/settings.h"
+#include "display/mca_prop.h"
 #include "spectra/curve_store.h"
 #include "spectra/mca_file.h"
-#include "spectra/mca_prop.h"
 #include "support/scripted_prompts.h"
+#include "values/calibration.h"
+#include "values/settings.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -41,10 +41,10 @@ struct FileCommandsTest : ::testing::Test {
 
     FileCommandsTest()
     {
-        form.FormProp->setExecHook([](TFormProp&) { return 0; });
-        form.FormSet->setExecHook([](TFormSet&) { return 0; });
-        for (QTimer* t :
-             {&form.tmConnect, &form.tmUpdate, &form.tmDraw, &form.tmCursorCoord, &form.tmAuto})
+        form.FormProp()->setExecHook([](TFormProp&) { return 0; });
+        form.FormSet()->setExecHook([](TFormSet&) { return 0; });
+        for (QTimer* t : {&form.tmConnect(), &form.tmUpdate(), &form.tmDraw(),
+                          &form.tmCursorCoord(), &form.tmAuto()})
             t->stop();
         form.resize(941, 460);
         form.show();
@@ -69,7 +69,7 @@ struct FileCommandsTest : ::testing::Test {
 
     void setAxes(double x0, double x1, double y0, double y1, bool log)
     {
-        ChartView& chart = *form.Chart1;
+        ChartView& chart = *form.Chart1();
         chart.setAxisAutomatic(ChartAxis::Bottom, false);
         chart.setAxisAutomatic(ChartAxis::Left, false);
         chart.setLeftLogarithmic(log);
@@ -163,16 +163,16 @@ TEST_F(FileCommandsTest, SaveNewOpenBringsEverythingBack)
     EXPECT_TRUE(s.Stairs);
     EXPECT_EQ(s.MaxFitT, 9);
     EXPECT_DOUBLE_EQ(s.Sigma, 0.3);
-    EXPECT_DOUBLE_EQ(form.Chart1->xAxis->range().lower, 10);
-    EXPECT_DOUBLE_EQ(form.Chart1->xAxis->range().upper, 500);
-    EXPECT_DOUBLE_EQ(form.Chart1->yAxis->range().lower, 1);
-    EXPECT_DOUBLE_EQ(form.Chart1->yAxis->range().upper, 2000);
-    EXPECT_TRUE(form.Chart1->leftLogarithmic());
-    EXPECT_DOUBLE_EQ(form.zoomHistory[0].xMax, 500);
+    EXPECT_DOUBLE_EQ(form.Chart1()->xAxis->range().lower, 10);
+    EXPECT_DOUBLE_EQ(form.Chart1()->xAxis->range().upper, 500);
+    EXPECT_DOUBLE_EQ(form.Chart1()->yAxis->range().lower, 1);
+    EXPECT_DOUBLE_EQ(form.Chart1()->yAxis->range().upper, 2000);
+    EXPECT_TRUE(form.Chart1()->leftLogarithmic());
+    EXPECT_DOUBLE_EQ(form.zoomHistory()[0].xMax, 500);
 
     EXPECT_FALSE(store.dataChanged);
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Quarvel     a.mca"));
-    EXPECT_EQ(form.saveFileName, file);
+    EXPECT_EQ(form.curvesFile().saveFileName, file);
 
     // Save writes to the opened file without asking; Save as still asks.
     prompts.clear();
@@ -198,7 +198,7 @@ TEST_F(FileCommandsTest, MergingAppendsIToTitlesInUseAndAFileNameToTheCaption)
         prompts.answer(Answer::Yes, QuestionButtons::YesNo); // keep existing spectra?
         open(file);
         EXPECT_EQ(store.title(store.count() - 1), QString::fromLatin1(expected));
-        EXPECT_TRUE(form.mergedOpen);
+        EXPECT_TRUE(form.curvesFile().mergedOpen);
         EXPECT_TRUE(store.dataChanged);
     }
     EXPECT_EQ(prompts.pendingAnswers(), 0);
@@ -219,7 +219,7 @@ TEST_F(FileCommandsTest, MergingAppendsIToTitlesInUseAndAFileNameToTheCaption)
     ASSERT_EQ(prompts.shown().size(), 1u);
     EXPECT_EQ(prompts.shown()[0].kind, QStringLiteral("save"));
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Quarvel     merged.mca"));
-    EXPECT_FALSE(form.mergedOpen);
+    EXPECT_FALSE(form.curvesFile().mergedOpen);
 }
 
 TEST_F(FileCommandsTest, CorruptedFileChangesNothing)
@@ -259,7 +259,7 @@ TEST_F(FileCommandsTest, CorruptedFileChangesNothing)
     EXPECT_DOUBLE_EQ(form.calibration().E2, 33);
     EXPECT_EQ(form.settings().TFull_Default, 42);
     EXPECT_EQ(form.windowTitle(), caption);
-    EXPECT_TRUE(form.saveFileName.isEmpty());
+    EXPECT_TRUE(form.curvesFile().saveFileName.isEmpty());
 }
 
 TEST_F(FileCommandsTest, SaveOnAFullDiskKeepsTheOldFileAndTheUnsavedMark)
@@ -459,7 +459,7 @@ TEST_F(FileCommandsTest, MergingAddsEveryCurveOrNone)
             EXPECT_EQ(form.settings().TFull_Default, 300);
             EXPECT_DOUBLE_EQ(form.calibration().E2, 64);
             EXPECT_EQ(form.windowTitle(), caption);
-            EXPECT_FALSE(form.mergedOpen);
+            EXPECT_FALSE(form.curvesFile().mergedOpen);
             EXPECT_FALSE(store.dataChanged);
             continue;
         }
@@ -476,7 +476,7 @@ TEST_F(FileCommandsTest, MergingAddsEveryCurveOrNone)
         }
         EXPECT_EQ(store.activeCurve, store.count() - 1);
         EXPECT_TRUE(store.dataChanged) << "merged curves are not saved yet";
-        EXPECT_TRUE(form.mergedOpen);
+        EXPECT_TRUE(form.curvesFile().mergedOpen);
         EXPECT_EQ(form.settings().TFull_Default, 999);
     }
 }

@@ -1,6 +1,5 @@
 // SPDX-FileCopyrightText: 2026 The Quarvel developers
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "analysis/calibration.h"
 #include "app/mca_main.h"
 #include "app/peaks_controller.h"
 #include "app/report_controller.h"
@@ -8,11 +7,12 @@
 #include "base/clock.h"
 #include "detector/simulator_driver.h"
 #include "display/chart_view.h"
+#include "display/mca_prop.h"
 #include "report/results_panel.h"
 #include "settings/mca_set.h"
 #include "spectra/curve_store.h"
-#include "spectra/mca_prop.h"
 #include "support/scripted_prompts.h"
+#include "values/calibration.h"
 
 #include <QApplication>
 #include <QFile>
@@ -45,16 +45,16 @@ struct PeaksWindow : testing::Test {
 
     PeaksWindow()
     {
-        form.FormProp->setExecHook([](TFormProp&) { return 0; });
-        form.FormSet->setExecHook([](TFormSet&) { return 0; });
-        for (QTimer* t :
-             {&form.tmConnect, &form.tmUpdate, &form.tmDraw, &form.tmCursorCoord, &form.tmAuto})
+        form.FormProp()->setExecHook([](TFormProp&) { return 0; });
+        form.FormSet()->setExecHook([](TFormSet&) { return 0; });
+        for (QTimer* t : {&form.tmConnect(), &form.tmUpdate(), &form.tmDraw(),
+                          &form.tmCursorCoord(), &form.tmAuto()})
             t->stop();
         form.resize(1100, 700);
         form.show();
         EnergyCalibration& cal = form.calibration();
         cal = EnergyCalibration{100.0, 1000.0, 2.0, 20.0, true};
-        form.Chart1->setEnergyRepresentation(true);
+        form.Chart1()->setEnergyRepresentation(true);
         CurveStore& store = form.store();
         store.chanNum = 1024;
         EXPECT_TRUE(store.CreateNewSpectrum(QLatin1Char('N')));
@@ -71,9 +71,9 @@ struct PeaksWindow : testing::Test {
                      std::exp(-(e - l.energy) * (e - l.energy) / (2 * sigma * sigma));
             store.setY(0, i, std::round(y));
         }
-        form.Chart1->xAxis->setRange(6.0, 11.0);
-        form.Chart1->yAxis->setRange(0, 12000);
-        form.Chart1->repaintNow();
+        form.Chart1()->xAxis->setRange(6.0, 11.0);
+        form.Chart1()->yAxis->setRange(0, 12000);
+        form.Chart1()->repaintNow();
         QApplication::processEvents();
     }
     // The row of the peak table whose position lies nearest `energy`.
@@ -117,9 +117,9 @@ TEST_F(PeaksWindow, FindPeaksMarksAndListsTheLinesOfBrass)
         EXPECT_NEAR(*panel.peaks().row(row)[1].exact, energy, 0.015);
         const std::optional<QPoint> mark = peaks.markPixel(row);
         ASSERT_TRUE(mark);
-        EXPECT_NEAR(mark->x(), form.Chart1->xAxis->coordToPixel(energy), 2.0) << energy;
+        EXPECT_NEAR(mark->x(), form.Chart1()->xAxis->coordToPixel(energy), 2.0) << energy;
         // above the curve's top, not on the axis
-        EXPECT_LT(mark->y(), form.Chart1->yAxis->coordToPixel(20.0));
+        EXPECT_LT(mark->y(), form.Chart1()->yAxis->coordToPixel(20.0));
     }
 }
 
@@ -160,7 +160,7 @@ TEST_F(PeaksWindow, AClickedPeakIsChosenInTheListAndItsCandidatesListed)
 
     // A click away from every peak chooses nothing and leaves the choice.
     form.Chart1MouseDown(Qt::LeftButton, Qt::NoModifier,
-                         QPoint(qRound(form.Chart1->xAxis->coordToPixel(6.5)), 100));
+                         QPoint(qRound(form.Chart1()->xAxis->coordToPixel(6.5)), 100));
     EXPECT_EQ(peaks.selectedPeak(), zn);
 }
 
@@ -169,11 +169,11 @@ TEST_F(PeaksWindow, MarksFollowTheRepresentationAndLeaveWithTheirCurve)
     form.mnFindPeaksClick();
     const int cu = rowNear(CuKa);
     form.mnEToNClick(); // channel representation
-    form.Chart1->xAxis->setRange(1, 1024);
-    form.Chart1->repaintNow();
+    form.Chart1()->xAxis->setRange(1, 1024);
+    form.Chart1()->repaintNow();
     const std::optional<QPoint> mark = peaks.markPixel(cu);
     ASSERT_TRUE(mark);
-    EXPECT_NEAR(mark->x(), form.Chart1->xAxis->coordToPixel(CuKa / 0.02), 2.0);
+    EXPECT_NEAR(mark->x(), form.Chart1()->xAxis->coordToPixel(CuKa / 0.02), 2.0);
 
     form.store().DeleteCurve(0);
     EXPECT_EQ(peaks.findings(), nullptr);
@@ -190,7 +190,7 @@ TEST_F(PeaksWindow, PeaksOfCountsThatChangedLeaveTheChartThePanelAndTheReport)
     // The measurement goes on: one more count in the Cu line.
     const int channel = static_cast<int>(std::lround(form.calibration().channelOf(CuKa))) - 1;
     form.store().addY(0, channel, 1.0);
-    form.Chart1->repaintNow();
+    form.Chart1()->repaintNow();
     EXPECT_EQ(peaks.findings(), nullptr);
     EXPECT_EQ(peaks.searchedCurve(), -1);
     EXPECT_FALSE(peaks.markPixel(cu));

@@ -9,7 +9,7 @@
 #include "detector/flash.h"
 #include "detector/simulator_driver.h"
 #include "display/mca_axis.h"
-#include "spectra/mca_prop.h"
+#include "display/mca_prop.h"
 #include "support/scripted_prompts.h"
 
 #include <QLabel>
@@ -42,12 +42,12 @@ struct FlashWindow : ::testing::Test {
 
     FlashWindow()
     {
-        form.FormProp->setExecHook([](TFormProp&) { return 0; });
-        form.FormSet->setExecHook([](TFormSet&) { return 0; });
-        form.FormAxis->setExecHook([](TFormAxis&) { return 0; });
-        form.FormE_Cal->setExecHook([](TFormE_Cal&) { return 0; });
-        for (QTimer* t :
-             {&form.tmConnect, &form.tmUpdate, &form.tmDraw, &form.tmCursorCoord, &form.tmAuto})
+        form.FormProp()->setExecHook([](TFormProp&) { return 0; });
+        form.FormSet()->setExecHook([](TFormSet&) { return 0; });
+        form.FormAxis()->setExecHook([](TFormAxis&) { return 0; });
+        form.FormE_Cal()->setExecHook([](TFormE_Cal&) { return 0; });
+        for (QTimer* t : {&form.tmConnect(), &form.tmUpdate(), &form.tmDraw(),
+                          &form.tmCursorCoord(), &form.tmAuto()})
             t->stop();
         QObject::connect(flash.pb_progress, &QProgressBar::valueChanged, [this](int v) {
             barValues.push_back(v);
@@ -103,7 +103,7 @@ TEST_F(FlashWindow, UpdateFirmwareRunsToTheEndAndTheDetectorStarts)
     EXPECT_EQ(flash.result(), QDialog::Accepted);
     EXPECT_TRUE(flash.b_cancel->isEnabled());
     EXPECT_EQ(form.connection().firmwareVersion(), 3);
-    EXPECT_TRUE(form.sbStart->isEnabled());
+    EXPECT_TRUE(form.sbStart()->isEnabled());
     EXPECT_EQ(detector.detector().flashPages().size(), 20u);
 }
 
@@ -115,7 +115,7 @@ TEST_F(FlashWindow, CancelSendsNothing)
     EXPECT_EQ(driver.writes, 3);
     EXPECT_TRUE(detector.detector().flashPages().empty());
     EXPECT_EQ(form.connection().firmwareVersion(), 2);
-    EXPECT_TRUE(form.sbStart->isEnabled());
+    EXPECT_TRUE(form.sbStart()->isEnabled());
 }
 
 TEST_F(FlashWindow, APageAnsweredFLeavesTheDetectorStoppedAndTheBarAt26)
@@ -126,7 +126,7 @@ TEST_F(FlashWindow, APageAnsweredFLeavesTheDetectorStoppedAndTheBarAt26)
     ASSERT_EQ(prompts.texts().size(), 3);
     EXPECT_EQ(prompts.texts()[1], QStringLiteral("Error 14:\rData error!"));
     EXPECT_EQ(prompts.texts()[2], DetectorConnection::updateFailedMessage());
-    EXPECT_FALSE(form.sbStart->isEnabled());
+    EXPECT_FALSE(form.sbStart()->isEnabled());
     EXPECT_FALSE(form.detectorConnected());
     EXPECT_EQ(form.connection().aboutVersionText(), QStringLiteral("---"));
 
@@ -137,7 +137,7 @@ TEST_F(FlashWindow, APageAnsweredFLeavesTheDetectorStoppedAndTheBarAt26)
     connectPressing(&TFormFlash::b_program);
     EXPECT_EQ(barValues.front(), 0);
     EXPECT_EQ(barValues.back(), 27);
-    EXPECT_TRUE(form.sbStart->isEnabled());
+    EXPECT_TRUE(form.sbStart()->isEnabled());
 }
 
 } // namespace
@@ -166,7 +166,7 @@ TEST_F(FlashWindow, UnpluggingMidUpdateEndsItAtOnceWithOneMessage)
                                                   "connects to the detector.")}));
     EXPECT_EQ(flash.result(), QDialog::Accepted);
     EXPECT_FALSE(form.detectorConnected());
-    EXPECT_FALSE(form.sbStart->isEnabled());
+    EXPECT_FALSE(form.sbStart()->isEnabled());
 
     // Plugged in again, the detector is offered the update once more.
     detector.plugIn();
@@ -175,5 +175,5 @@ TEST_F(FlashWindow, UnpluggingMidUpdateEndsItAtOnceWithOneMessage)
     connectPressing(&TFormFlash::b_program);
     EXPECT_EQ(prompts.texts(), QStringList{kOlder});
     EXPECT_EQ(barValues.back(), 27);
-    EXPECT_TRUE(form.sbStart->isEnabled());
+    EXPECT_TRUE(form.sbStart()->isEnabled());
 }

@@ -1,6 +1,5 @@
 // SPDX-FileCopyrightText: 2026 The Quarvel developers
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "analysis/calibration.h"
 #include "analysis/mca_E_cal.h"
 #include "app/mca_main.h"
 #include "base/clock.h"
@@ -8,10 +7,11 @@
 #include "detector/simulator_driver.h"
 #include "display/chart_view.h"
 #include "display/mca_axis.h"
+#include "display/mca_prop.h"
 #include "settings/mca_init.h"
 #include "spectra/curve_store.h"
-#include "spectra/mca_prop.h"
 #include "support/scripted_prompts.h"
+#include "values/calibration.h"
 
 #include <QAction>
 #include <QDir>
@@ -41,20 +41,20 @@ struct Window {
 
     Window()
     {
-        form.FormProp->setExecHook([this](TFormProp&) {
+        form.FormProp()->setExecHook([this](TFormProp&) {
             ++propertiesShown;
             return 0;
         });
-        form.FormSet->setExecHook([](TFormSet&) { return 0; });
-        form.FormAxis->setExecHook([](TFormAxis&) { return 0; });
-        form.FormE_Cal->setExecHook([](TFormE_Cal&) { return 0; });
-        for (QTimer* t :
-             {&form.tmConnect, &form.tmUpdate, &form.tmDraw, &form.tmCursorCoord, &form.tmAuto})
+        form.FormSet()->setExecHook([](TFormSet&) { return 0; });
+        form.FormAxis()->setExecHook([](TFormAxis&) { return 0; });
+        form.FormE_Cal()->setExecHook([](TFormE_Cal&) { return 0; });
+        for (QTimer* t : {&form.tmConnect(), &form.tmUpdate(), &form.tmDraw(),
+                          &form.tmCursorCoord(), &form.tmAuto()})
             t->stop();
-        form.openDocument = [this](const QString& path) {
+        form.setOpenDocument([this](const QString& path) {
             opened << path;
             return true;
-        };
+        });
         form.setWindowState(Qt::WindowNoState);
         form.resize(941, 460);
         form.show();
@@ -86,39 +86,39 @@ TEST_F(MainWindowFixture, StartsEmptyWithTheDesignedState)
     EXPECT_FALSE(form.store().HasRealCurves());
     EXPECT_EQ(form.store().activeCurve, -1);
     EXPECT_EQ(form.store().propCurve, -1);
-    EXPECT_TRUE(form.toolsIdle);
-    EXPECT_FALSE(form.sbStart->isEnabled());
-    EXPECT_FALSE(form.sbSpectrum->isEnabled());
-    EXPECT_TRUE(form.sbSpectrum->isChecked());
-    EXPECT_TRUE(form.pnInfo->isHidden());
-    EXPECT_EQ(form.sbStart->toolTip(), QStringLiteral("Start/Stop Measurement"));
-    EXPECT_EQ(form.sbTM->toolTip(), QStringLiteral("Mendeleev Table"));
-    EXPECT_TRUE(form.mnShowButtons->isChecked());
-    EXPECT_TRUE(form.mnSpectrum->isChecked());
+    EXPECT_TRUE(form.flags().toolsIdle);
+    EXPECT_FALSE(form.sbStart()->isEnabled());
+    EXPECT_FALSE(form.sbSpectrum()->isEnabled());
+    EXPECT_TRUE(form.sbSpectrum()->isChecked());
+    EXPECT_TRUE(form.pnInfo()->isHidden());
+    EXPECT_EQ(form.sbStart()->toolTip(), QStringLiteral("Start/Stop Measurement"));
+    EXPECT_EQ(form.sbTM()->toolTip(), QStringLiteral("Mendeleev Table"));
+    EXPECT_TRUE(form.mnShowButtons()->isChecked());
+    EXPECT_TRUE(form.mnSpectrum()->isChecked());
 }
 
 TEST_F(MainWindowFixture, ShowButtonsLaysTheChartOutUnderOrOverThePanels)
 {
     const int clientHeight = form.centralWidget()->height();
-    EXPECT_EQ(form.Chart1->geometry().top(), 45);
-    EXPECT_EQ(form.Chart1->width(), form.centralWidget()->width());
-    EXPECT_EQ(form.Chart1->height(), clientHeight - 45);
-    for (QFrame* p :
-         {form.pnStart, form.pnReset, form.pnOsc, form.pnE_cal, form.pnZoom, form.pnTools})
-        EXPECT_GT(stackIndex(p), stackIndex(form.Chart1)) << p->objectName().toStdString();
+    EXPECT_EQ(form.Chart1()->geometry().top(), 45);
+    EXPECT_EQ(form.Chart1()->width(), form.centralWidget()->width());
+    EXPECT_EQ(form.Chart1()->height(), clientHeight - 45);
+    for (QFrame* p : {form.pnStart(), form.pnReset(), form.pnOsc(), form.pnE_cal(), form.pnZoom(),
+                      form.pnTools()})
+        EXPECT_GT(stackIndex(p), stackIndex(form.Chart1())) << p->objectName().toStdString();
 
-    form.mnShowButtons->trigger();
-    EXPECT_FALSE(form.mnShowButtons->isChecked());
-    EXPECT_EQ(form.Chart1->geometry().top(), 0);
-    EXPECT_EQ(form.Chart1->height(), clientHeight);
-    for (QFrame* p :
-         {form.pnStart, form.pnReset, form.pnOsc, form.pnE_cal, form.pnZoom, form.pnTools})
-        EXPECT_LT(stackIndex(p), stackIndex(form.Chart1)) << p->objectName().toStdString();
+    form.mnShowButtons()->trigger();
+    EXPECT_FALSE(form.mnShowButtons()->isChecked());
+    EXPECT_EQ(form.Chart1()->geometry().top(), 0);
+    EXPECT_EQ(form.Chart1()->height(), clientHeight);
+    for (QFrame* p : {form.pnStart(), form.pnReset(), form.pnOsc(), form.pnE_cal(), form.pnZoom(),
+                      form.pnTools()})
+        EXPECT_LT(stackIndex(p), stackIndex(form.Chart1())) << p->objectName().toStdString();
 
-    form.mnShowButtons->trigger();
-    EXPECT_EQ(form.Chart1->geometry().top(), 45);
-    EXPECT_GT(stackIndex(form.pnTools), stackIndex(form.Chart1));
-    EXPECT_EQ(form.statusPanels[0]->width(), form.width() - 170);
+    form.mnShowButtons()->trigger();
+    EXPECT_EQ(form.Chart1()->geometry().top(), 45);
+    EXPECT_GT(stackIndex(form.pnTools()), stackIndex(form.Chart1()));
+    EXPECT_EQ(form.statusPanels()[0]->width(), form.width() - 170);
 }
 
 // Each command and whether it must still work while a chart tool waits for clicks.
@@ -136,17 +136,17 @@ TEST_F(MainWindowFixture, CommandsWaitWhileAChartToolWaitsForClicks)
         {"F9", false, [](auto& f) { f.form.FormKeyDown(Qt::Key_F9, Qt::NoModifier); },
          [](auto& f) { return f.form.store().HasRealCurves(); }},
         {"Alt+X", false, [](auto& f) { f.form.FormKeyDown(Qt::Key_X, Qt::AltModifier); },
-         [](auto& f) { return !f.form.lastAxisDialogCaption.isEmpty(); }},
+         [](auto& f) { return !f.form.lastAxisDialogCaption().isEmpty(); }},
         {"Alt+Z", false, [](auto& f) { f.form.FormKeyDown(Qt::Key_Z, Qt::AltModifier); },
-         [](auto& f) { return f.form.sbZoom->isChecked(); }},
+         [](auto& f) { return f.form.sbZoom()->isChecked(); }},
         {"Alt+Y", true, [](auto& f) { f.form.FormKeyDown(Qt::Key_Y, Qt::AltModifier); },
-         [](auto& f) { return !f.form.lastAxisDialogCaption.isEmpty(); }},
+         [](auto& f) { return !f.form.lastAxisDialogCaption().isEmpty(); }},
         {"Esc", true,
          [](auto& f) {
-             f.form.sbZoom->setChecked(true);
+             f.form.sbZoom()->setChecked(true);
              f.form.FormKeyDown(Qt::Key_Escape, Qt::NoModifier);
          },
-         [](auto& f) { return !f.form.sbZoom->isChecked(); }},
+         [](auto& f) { return !f.form.sbZoom()->isChecked(); }},
         {"Start", false, [](auto& f) { f.form.mnStartClick(); },
          [](auto& f) { return f.form.store().HasRealCurves(); }},
         {"Info", false, [](auto& f) { f.form.mnInfoClick(); },
@@ -167,12 +167,12 @@ TEST_F(MainWindowFixture, CommandsWaitWhileAChartToolWaitsForClicks)
          },
          [](auto& f) { return !f.form.store().HasRealCurves(); }},
         {"Zoom Window menu", false, [](auto& f) { f.form.mnZoomFensterClick(); },
-         [](auto& f) { return f.form.sbZoom->isChecked(); }},
+         [](auto& f) { return f.form.sbZoom()->isChecked(); }},
     };
     for (const Command& c : commands) {
         for (const bool idle : {true, false}) {
             Window f;
-            f.form.toolsIdle = idle;
+            f.form.flags().toolsIdle = idle;
             c.run(f);
             EXPECT_EQ(c.acted(f), idle || c.alwaysWorks)
                 << c.name << (idle ? " with idle tools" : " while a tool waits");
@@ -185,7 +185,7 @@ TEST_F(MainWindowFixture, AltKeysCountOnlyWithAltAlone)
     EXPECT_FALSE(form.FormKeyDown(Qt::Key_Z, Qt::AltModifier | Qt::ShiftModifier));
     EXPECT_FALSE(form.FormKeyDown(Qt::Key_Z, Qt::AltModifier | Qt::ControlModifier));
     EXPECT_FALSE(form.FormKeyDown(Qt::Key_Z, Qt::NoModifier));
-    EXPECT_FALSE(form.sbZoom->isChecked());
+    EXPECT_FALSE(form.sbZoom()->isChecked());
 }
 
 TEST_F(MainWindowFixture, AxisDialogCaptionsFollowViewAndRepresentation)
@@ -195,7 +195,7 @@ TEST_F(MainWindowFixture, AxisDialogCaptionsFollowViewAndRepresentation)
     form.calibration().calAsE = false;
     EXPECT_EQ(form.axisDialogCaption(true), QStringLiteral("X-Axis: Channel"));
     EXPECT_EQ(form.axisDialogCaption(false), QStringLiteral("Y-Axis: Counts"));
-    form.spectrumView = false;
+    form.flags().spectrumView = false;
     EXPECT_EQ(form.axisDialogCaption(true), QStringLiteral("X-Axis: Time"));
     EXPECT_EQ(form.axisDialogCaption(false), QStringLiteral("Y-Axis: Voltage"));
 }
@@ -237,7 +237,7 @@ TEST_F(MainWindowFixture, ShutdownAnswers)
             w.form.tmConnectTimer();
             w.form.tmConnectTimer();
             EXPECT_TRUE(w.form.detectorConnected());
-            EXPECT_TRUE(w.form.sbStart->isEnabled());
+            EXPECT_TRUE(w.form.sbStart()->isEnabled());
         }
     }
 }
@@ -297,21 +297,21 @@ TEST_F(MainWindowFixture, ZoomAllSpansTheDataFromZeroAndZoomPreviousStepsBack)
     form.calibration().calAsE = false;
     addCurve();
     form.store().setY(0, 99, 250.0); // channel 100
-    const QCPRange before = form.Chart1->yAxis->range();
+    const QCPRange before = form.Chart1()->yAxis->range();
 
     form.FormKeyDown(Qt::Key_A, Qt::AltModifier);
-    form.Chart1->repaintNow();
-    EXPECT_DOUBLE_EQ(form.Chart1->xAxis->range().lower, 0.0);
-    EXPECT_GE(form.Chart1->xAxis->range().upper, 1024.0);
-    EXPECT_DOUBLE_EQ(form.Chart1->yAxis->range().lower, 0.0);
-    EXPECT_GE(form.Chart1->yAxis->range().upper, 250.0);
-    EXPECT_LT(form.Chart1->yAxis->range().upper, 1000.0);
+    form.Chart1()->repaintNow();
+    EXPECT_DOUBLE_EQ(form.Chart1()->xAxis->range().lower, 0.0);
+    EXPECT_GE(form.Chart1()->xAxis->range().upper, 1024.0);
+    EXPECT_DOUBLE_EQ(form.Chart1()->yAxis->range().lower, 0.0);
+    EXPECT_GE(form.Chart1()->yAxis->range().upper, 250.0);
+    EXPECT_LT(form.Chart1()->yAxis->range().upper, 1000.0);
 
     form.sbZPrevClick();
-    EXPECT_EQ(form.Chart1->yAxis->range(), before);
+    EXPECT_EQ(form.Chart1()->yAxis->range(), before);
 
     // all counts zero: the left axis becomes 0 to 1
     form.store().setY(0, 99, 0.0);
     form.sbZAllClick();
-    EXPECT_DOUBLE_EQ(form.Chart1->yAxis->range().upper, 1.0);
+    EXPECT_DOUBLE_EQ(form.Chart1()->yAxis->range().upper, 1.0);
 }

@@ -5,9 +5,9 @@
 #include "base/clock.h"
 #include "detector/simulator_driver.h"
 #include "display/chart_view.h"
+#include "display/mca_prop.h"
 #include "report/results_panel.h"
 #include "settings/mca_set.h"
-#include "spectra/mca_prop.h"
 #include "support/scripted_prompts.h"
 
 #include <QAction>
@@ -34,10 +34,10 @@ struct PanelWindow : testing::Test {
 
     PanelWindow()
     {
-        form.FormProp->setExecHook([](TFormProp&) { return 0; });
-        form.FormSet->setExecHook([](TFormSet&) { return 0; });
-        for (QTimer* t :
-             {&form.tmConnect, &form.tmUpdate, &form.tmDraw, &form.tmCursorCoord, &form.tmAuto})
+        form.FormProp()->setExecHook([](TFormProp&) { return 0; });
+        form.FormSet()->setExecHook([](TFormSet&) { return 0; });
+        for (QTimer* t : {&form.tmConnect(), &form.tmUpdate(), &form.tmDraw(),
+                          &form.tmCursorCoord(), &form.tmAuto()})
             t->stop();
         form.resize(941, 600);
         form.show();
@@ -64,7 +64,7 @@ struct PanelWindow : testing::Test {
 TEST_F(PanelWindow, ClosedPanelComesBackFromTheViewMenuAndTheChartTakesTheRoom)
 {
     QApplication::processEvents();
-    const QSize alone = form.Chart1->size();
+    const QSize alone = form.Chart1()->size();
     QAction* entry = form.results().viewAction();
     EXPECT_EQ(entry->text(), QStringLiteral("&Results Panel"));
     EXPECT_FALSE(entry->isChecked());
@@ -73,15 +73,15 @@ TEST_F(PanelWindow, ClosedPanelComesBackFromTheViewMenuAndTheChartTakesTheRoom)
     QApplication::processEvents(); // the main window lays out its docks
     EXPECT_TRUE(panel.isVisible());
     EXPECT_TRUE(entry->isChecked());
-    EXPECT_LT(form.Chart1->height(), alone.height()); // the chart makes room for the panel
-    const int chartBottom = form.Chart1->mapTo(&form, QPoint(0, form.Chart1->height())).y();
+    EXPECT_LT(form.Chart1()->height(), alone.height()); // the chart makes room for the panel
+    const int chartBottom = form.Chart1()->mapTo(&form, QPoint(0, form.Chart1()->height())).y();
     EXPECT_LE(chartBottom, panel.mapTo(&form, QPoint(0, 0)).y());
 
     panel.close(); // the panel's own close button
     QApplication::processEvents();
 
     EXPECT_FALSE(entry->isChecked());
-    EXPECT_EQ(form.Chart1->size(), alone);
+    EXPECT_EQ(form.Chart1()->size(), alone);
 }
 
 TEST_F(PanelWindow, CopyTakesTheSelectedRowsOrAllAsShown)

@@ -3,10 +3,10 @@
 // File/Export Spectrum... on the main window: where it sits, what it asks and
 // what it writes; an exported SPE file opens again.
 #include "acquisition/window_bench.h"
-#include "analysis/calibration.h"
 #include "app/spectrum_export_controller.h"
 #include "spectra/curve_store.h"
 #include "spectra/mca_file.h"
+#include "values/calibration.h"
 
 #include <QFile>
 #include <QMenu>
@@ -25,7 +25,8 @@ namespace {
 struct SpectrumExport : ::testing::Test, WindowBench {
     QTemporaryDir dir;
     // The window's command with its save dialog scripted.
-    SpectrumExportController exporter{form, prompts};
+    SpectrumExportController exporter{form.store(), form.calibration(), form.flags(),
+                                      [this] { form.EndMeasurement(); }, prompts, &form};
     // What each save dialog showed: its title and file types.
     std::vector<std::pair<QString, QStringList>> dialogs;
 
@@ -71,14 +72,14 @@ struct SpectrumExport : ::testing::Test, WindowBench {
 
 TEST_F(SpectrumExport, SitsRightAfterExportGraph)
 {
-    const auto* file = qobject_cast<QMenu*>(form.mnExportPage->parent());
+    const auto* file = qobject_cast<QMenu*>(form.mnExportPage()->parent());
     ASSERT_TRUE(file);
     const QList<QAction*> items = file->actions();
-    const qsizetype graph = items.indexOf(form.mnExportPage);
+    const qsizetype graph = items.indexOf(form.mnExportPage());
     ASSERT_GE(graph, 0);
     ASSERT_LT(graph + 1, items.size());
-    EXPECT_EQ(items[graph + 1], form.mnExportSpectrum);
-    EXPECT_EQ(form.mnExportSpectrum->text().remove(QLatin1Char('&')),
+    EXPECT_EQ(items[graph + 1], form.mnExportSpectrum());
+    EXPECT_EQ(form.mnExportSpectrum()->text().remove(QLatin1Char('&')),
               QStringLiteral("Export Spectrum..."));
 }
 

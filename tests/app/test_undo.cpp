@@ -1,6 +1,5 @@
 // SPDX-FileCopyrightText: 2026 The Quarvel developers
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "analysis/calibration.h"
 #include "analysis/mca_E_cal.h"
 #include "app/chart_tools_controller.h"
 #include "app/curve_tools_controller.h"
@@ -11,14 +10,15 @@
 #include "display/chart_view.h"
 #include "display/mca_Ave.h"
 #include "display/mca_math.h"
+#include "display/mca_prop.h"
 #include "settings/mca_set.h"
-#include "settings/settings.h"
 #include "spectra/curve_store.h"
 #include "spectra/mca_file.h"
-#include "spectra/mca_prop.h"
 #include "spectra/spectrum_open.h"
 #include "spectra/store_snapshot.h"
 #include "support/scripted_prompts.h"
+#include "values/calibration.h"
+#include "values/settings.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -64,14 +64,14 @@ struct UndoRig {
 
     UndoRig()
     {
-        for (QTimer* t :
-             {&form.tmConnect, &form.tmUpdate, &form.tmDraw, &form.tmCursorCoord, &form.tmAuto})
+        for (QTimer* t : {&form.tmConnect(), &form.tmUpdate(), &form.tmDraw(),
+                          &form.tmCursorCoord(), &form.tmAuto()})
             t->stop();
-        form.FormProp->setExecHook([this](TFormProp& f) {
+        form.FormProp()->setExecHook([this](TFormProp& f) {
             onProperties(f);
             return 0;
         });
-        form.FormSet->setExecHook([this](TFormSet& f) {
+        form.FormSet()->setExecHook([this](TFormSet& f) {
             onSettings(f);
             return 0;
         });
@@ -80,7 +80,7 @@ struct UndoRig {
             return 0;
         });
         form.curveTools().FormAve->setExecHook([](TFormAve&) { return 0; });
-        form.FormE_Cal->setExecHook([this](TFormE_Cal& f) {
+        form.FormE_Cal()->setExecHook([this](TFormE_Cal& f) {
             onCalibration(f);
             return 0;
         });
@@ -99,11 +99,11 @@ struct UndoRig {
             for (int k = 0; k < 32; ++k)
                 store.setY(c, k, c == 0 ? (k < 14 ? peak[k] : 10) : 200.0 - 5 * k);
         }
-        form.Chart1->setAxisAutomatic(ChartAxis::Bottom, false);
-        form.Chart1->setAxisAutomatic(ChartAxis::Left, false);
-        form.Chart1->xAxis->setRange(0, 33);
-        form.Chart1->yAxis->setRange(0, 220);
-        form.Chart1->repaintNow();
+        form.Chart1()->setAxisAutomatic(ChartAxis::Bottom, false);
+        form.Chart1()->setAxisAutomatic(ChartAxis::Left, false);
+        form.Chart1()->xAxis->setRange(0, 33);
+        form.Chart1()->yAxis->setRange(0, 220);
+        form.Chart1()->repaintNow();
         prompts.fileName(path("a.mca"));
         form.mnSaveClick();
         QFile::copy(path("a.mca"), path("b.mca"));
@@ -116,7 +116,7 @@ struct UndoRig {
     // The bytes Save would write now, temporary fit curves included.
     QByteArray saved()
     {
-        const ChartView& c = *form.Chart1;
+        const ChartView& c = *form.Chart1();
         const FileAxes axes{c.xAxis->range().lower, c.xAxis->range().upper,
                             c.yAxis->range().lower, c.yAxis->range().upper, c.leftLogarithmic()};
         return writeMc2(documentFromStore(store, form.calibration(), form.settings(), axes));
@@ -134,8 +134,8 @@ struct UndoRig {
     // The pixel of point `index` of curve `curve`.
     QPoint at(int curve, double index) const
     {
-        const QPointF a = form.Chart1->pointPixel(curve, static_cast<int>(index));
-        return {qRound(a.x() + (index - static_cast<int>(index)) * form.Chart1->pixelsPerChannel),
+        const QPointF a = form.Chart1()->pointPixel(curve, static_cast<int>(index));
+        return {qRound(a.x() + (index - static_cast<int>(index)) * form.Chart1()->pixelsPerChannel),
                 qRound(a.y())};
     }
     void click(Qt::MouseButton button, QPoint pos)
@@ -144,10 +144,10 @@ struct UndoRig {
     }
     void legend(int row, Qt::MouseButton button, Qt::KeyboardModifiers modifiers, bool twice)
     {
-        form.Chart1->repaintNow();
-        const ChartView& c = *form.Chart1;
+        form.Chart1()->repaintNow();
+        const ChartView& c = *form.Chart1();
         const QPoint pos(10, c.legendTop + 1 + row * c.legendItemHeight + c.legendItemHeight / 2);
-        emit form.Chart1->legendClicked(button, modifiers, pos, twice);
+        emit form.Chart1()->legendClicked(button, modifiers, pos, twice);
     }
 };
 
@@ -282,10 +282,10 @@ TEST_F(UndoWindow, ChannelRepresentationAndTheSecondChangeUndoOneByOne)
     EXPECT_EQ(undoText(), QStringLiteral("Undo Channel Representation"));
     undo.mnUndoClick();
     EXPECT_EQ(saved(), inEnergy);
-    EXPECT_TRUE(form.sbE->isChecked());
+    EXPECT_TRUE(form.sbE()->isChecked());
     EXPECT_EQ(undoText(), QStringLiteral("Undo Energy Representation"));
     undo.mnUndoClick();
-    EXPECT_TRUE(form.sbN->isChecked());
+    EXPECT_TRUE(form.sbN()->isChecked());
     EXPECT_FALSE(form.calibration().calAsE);
     EXPECT_EQ(store.curve(0).x[0], 1.0);
 }
@@ -326,13 +326,13 @@ TEST_F(UndoWindow, EditMenuSitsBetweenFileAndViewAndAnswersItsKeys)
     form.activateWindow();
     QCoreApplication::processEvents();
     ASSERT_EQ(QApplication::activeWindow(), &form);
-    QTest::keyClick(form.Chart1, Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(form.Chart1(), Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(saved(), afterAverage);
     EXPECT_EQ(redoText(), QStringLiteral("Redo Spectrum Calculator Math1"));
-    QTest::keyClick(form.Chart1, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    QTest::keyClick(form.Chart1(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(saved(), afterAll);
-    QTest::keyClick(form.Chart1, Qt::Key_Z, Qt::ControlModifier);
-    QTest::keyClick(form.Chart1, Qt::Key_Y, Qt::ControlModifier);
+    QTest::keyClick(form.Chart1(), Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(form.Chart1(), Qt::Key_Y, Qt::ControlModifier);
     EXPECT_EQ(saved(), afterAll);
     EXPECT_EQ(undoText(), QStringLiteral("Undo Spectrum Calculator Math1"));
     EXPECT_FALSE(undo.mnRedo->isEnabled());
@@ -357,19 +357,19 @@ TEST_F(UndoWindow, UnsavedMarkAndCaptionFollowTheSaves)
     prompts.answer(Answer::Yes);
     form.mnOpenClick();
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Quarvel     c.mca, b.mca"));
-    EXPECT_TRUE(form.mergedOpen);
+    EXPECT_TRUE(form.curvesFile().mergedOpen);
     undo.mnUndoClick();
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Quarvel     c.mca"));
-    EXPECT_FALSE(form.mergedOpen);
+    EXPECT_FALSE(form.curvesFile().mergedOpen);
     EXPECT_FALSE(store.dataChanged);
-    EXPECT_EQ(form.saveFileName, path("c.mca"));
+    EXPECT_EQ(form.curvesFile().saveFileName, path("c.mca"));
 }
 
 TEST_F(UndoWindow, UndoWaitsWhileAChartToolWaitsForClicks)
 {
     form.mnAveragingClick();
     form.mnBaselineClick();
-    ASSERT_FALSE(form.toolsIdle);
+    ASSERT_FALSE(form.flags().toolsIdle);
     undo.mnUndo->trigger();
     EXPECT_EQ(titles(), (QStringList{QStringLiteral("N1"), QStringLiteral("N2"),
                                      QStringLiteral("Av1")}));
@@ -384,7 +384,7 @@ TEST_F(UndoWindow, MeasurementStartsTheHistoryAnew)
 {
     form.mnAveragingClick();
     form.tmConnectTimer();
-    ASSERT_TRUE(form.sbStart->isEnabled());
+    ASSERT_TRUE(form.sbStart()->isEnabled());
     form.FormKeyDown(Qt::Key_F9, Qt::NoModifier);
     ASSERT_TRUE(form.measuring());
     EXPECT_EQ(undo.stack().count(), 0);

@@ -6,15 +6,15 @@
 // range overflow the first product: none may become a scale, a curve or a result.
 #include "cli/cli_run.h"
 
-#include "analysis/calibration.h"
 #include "analysis/calibration_entry.h"
 #include "display/axis_limits.h"
 #include "display/spectrum_math.h"
-#include "settings/settings.h"
 #include "spectra/curve_store.h"
 #include "spectra/mca_file.h"
 #include "spectra/spectrum_open.h"
 #include "support/scripted_prompts.h"
+#include "values/calibration.h"
+#include "values/settings.h"
 
 #include <QFile>
 #include <QJsonDocument>

@@ -2,13 +2,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/cli_run.h"
 
-#include "analysis/calibration.h"
 #include "base/clock.h"
 #include "detector/acquisition.h"
 #include "detector/simulator_driver.h"
-#include "settings/settings.h"
 #include "spectra/curve_store.h"
 #include "support/scripted_prompts.h"
+#include "values/calibration.h"
+#include "values/settings.h"
 
 #include <QFile>
 #include <QJsonArray>

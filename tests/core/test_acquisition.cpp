@@ -1,15 +1,15 @@
 // SPDX-FileCopyrightText: 2026 The Quarvel developers
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "analysis/calibration.h"
 #include "analysis/detector_response.h"
 #include "base/clock.h"
 #include "detector/acquisition.h"
 #include "detector/memory_link.h"
 #include "detector/simulator_driver.h"
 #include "detector/stream_recorder.h"
-#include "settings/settings.h"
 #include "spectra/curve_store.h"
 #include "support/scripted_prompts.h"
+#include "values/calibration.h"
+#include "values/settings.h"
 
 #include <QBuffer>
 #include <QLocale>

@@ -1,11 +1,11 @@
 // SPDX-FileCopyrightText: 2026 The Quarvel developers
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "analysis/calibration.h"
 #include "display/averaging.h"
 #include "display/spectrum_math.h"
-#include "settings/settings.h"
 #include "spectra/curve_store.h"
 #include "support/scripted_prompts.h"
+#include "values/calibration.h"
+#include "values/settings.h"
 
 #include <gtest/gtest.h>
 

@@ -2,11 +2,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Real time, live time and input rate of a curve, from its measured-time slot
 // and the dead-time notes of its comment.
-#include "analysis/calibration.h"
-#include "settings/settings.h"
 #include "spectra/curve_store.h"
 #include "spectra/measurement_notes.h"
 #include "support/scripted_prompts.h"
+#include "values/calibration.h"
+#include "values/settings.h"
 
 #include <QLocale>
 

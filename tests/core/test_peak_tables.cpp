@@ -1,8 +1,8 @@
 // SPDX-FileCopyrightText: 2026 The Quarvel developers
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "analysis/calibration.h"
 #include "report/peak_tables.h"
-#include "settings/settings.h"
+#include "values/calibration.h"
+#include "values/settings.h"
 
 #include <QLocale>
 

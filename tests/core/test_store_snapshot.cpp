@@ -1,13 +1,13 @@
 // SPDX-FileCopyrightText: 2026 The Quarvel developers
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "analysis/calibration.h"
-#include "analysis/representation.h"
-#include "settings/settings.h"
 #include "spectra/curve_store.h"
 #include "spectra/mca_file.h"
+#include "spectra/representation.h"
 #include "spectra/spectrum_open.h"
 #include "spectra/store_snapshot.h"
 #include "support/scripted_prompts.h"
+#include "values/calibration.h"
+#include "values/settings.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // SPDX-FileCopyrightText: 2026 The Quarvel developers
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "analysis/calibration.h"
 #include "base/number_format.h"
 #include "display/chart_view.h"
-#include "settings/settings.h"
 #include "spectra/curve_store.h"
 #include "support/scripted_prompts.h"
+#include "values/calibration.h"
+#include "values/settings.h"
 
 #include <QSignalSpy>
 #include <QTest>

@@ -4,12 +4,12 @@
 // against the chart library's own drawing of every point, when it reduces
 // them again, and which curves and outputs keep every point.
 
-#include "analysis/calibration.h"
 #include "display/chart_view.h"
-#include "settings/settings.h"
 #include "spectra/chart_export.h"
 #include "spectra/curve_store.h"
 #include "support/scripted_prompts.h"
+#include "values/calibration.h"
+#include "values/settings.h"
 
 #include <QFile>
 #include <QPrinter>

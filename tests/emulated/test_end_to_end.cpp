@@ -5,16 +5,16 @@
 // with libusb, libftdi1, libudev and Qt SerialPort below them, and the
 // simulated detector behind the chip, all on a manual clock. Each case runs on
 // both ways to the chip.
-#include "analysis/calibration.h"
 #include "detector/acquisition.h"
 #include "detector/connection.h"
 #include "detector/detector_drivers.h"
 #include "detector/program_flash.h"
 #include "emulated/emulated_detector.h"
-#include "settings/settings.h"
 #include "spectra/curve_store.h"
 #include "support/firmware_hex.h"
 #include "support/scripted_prompts.h"
+#include "values/calibration.h"
+#include "values/settings.h"
 
 #include <QFile>
 #include <QSerialPortInfo>

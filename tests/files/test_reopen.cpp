@@ -2,12 +2,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A file the program wrote, opened into an empty window and saved again, gives
 // the same bytes: no title, time or curve changes on the way.
-#include "analysis/calibration.h"
-#include "settings/settings.h"
 #include "spectra/curve_store.h"
 #include "spectra/mca_file.h"
 #include "spectra/spectrum_open.h"
 #include "support/scripted_prompts.h"
+#include "values/calibration.h"
+#include "values/settings.h"
 
 #include <gtest/gtest.h>
 

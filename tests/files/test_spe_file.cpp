@@ -2,14 +2,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // IAEA SPE, read and written: hand-made files, the calibration between the
 // two channel numberings, what the curve store gets back, hostile bytes.
-#include "analysis/calibration.h"
-#include "settings/settings.h"
 #include "spectra/curve_store.h"
 #include "spectra/measurement_notes.h"
 #include "spectra/spe_file.h"
 #include "spectra/spectrum_export.h"
 #include "spectra/spectrum_open.h"
 #include "support/scripted_prompts.h"
+#include "values/calibration.h"
+#include "values/settings.h"
 
 #include <QFile>
 #include <QLocale>

@@ -6,9 +6,9 @@
 #include "acquisition/window_bench.h"
 
 #include "app/recovery_controller.h"
-#include "settings/settings.h"
 #include "spectra/mca_file.h"
 #include "spectra/recovery_store.h"
+#include "values/settings.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -51,7 +51,7 @@ struct StateHome {
 struct Window : WindowBench {
     Window()
     {
-        form.FormProp->setExecHook([](TFormProp&) { return 0; });
+        form.FormProp()->setExecHook([](TFormProp&) { return 0; });
     }
     void measure(int seconds)
     {
@@ -125,7 +125,7 @@ TEST(RecoveryRun, AKilledProgramsCurveComesBackAtTheNextStart)
     EXPECT_GE(sum(store.curve(0).y), lastCounts);
     EXPECT_GT(store.slot(0, TElapsed).toInt(), 60);
     EXPECT_TRUE(store.dataChanged);
-    EXPECT_TRUE(w.form.saveFileName.isEmpty());
+    EXPECT_TRUE(w.form.curvesFile().saveFileName.isEmpty());
     EXPECT_FALSE(w.form.windowTitle().contains(QStringLiteral("recovery")));
 }
 
@@ -214,9 +214,9 @@ TEST(Recovery, EachFinishedMeasurementOfASeriesIsWritten)
     Window w;
     w.form.FormShow();
     w.form.settings().TFull_Default = 5;
-    w.form.FormSet->chbAuto->setChecked(true);
-    w.form.FormSet->ePeriod->setText(QStringLiteral("600"));
-    w.form.FormSet->eNAuto->setText(QStringLiteral("2"));
+    w.form.FormSet()->chbAuto->setChecked(true);
+    w.form.FormSet()->ePeriod->setText(QStringLiteral("600"));
+    w.form.FormSet()->eNAuto->setText(QStringLiteral("2"));
     w.form.tmConnectTimer();
     w.form.mnStartAutoClick();
     ASSERT_TRUE(w.form.measuring());

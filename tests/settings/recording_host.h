@@ -2,8 +2,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "settings/settings.h"
 #include "settings/settings_dialog_model.h"
+#include "values/settings.h"
 
 #include <functional>
 #include <optional>

@@ -1,12 +1,12 @@
 // SPDX-FileCopyrightText: 2026 The Quarvel developers
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "analysis/calibration.h"
 #include "settings/mca_init.h"
 #include "settings/recording_host.h"
-#include "settings/settings.h"
 #include "settings/settings_dialog_model.h"
 #include "spectra/curve_store.h"
 #include "support/scripted_prompts.h"
+#include "values/calibration.h"
+#include "values/settings.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,8 +1,8 @@
 // SPDX-FileCopyrightText: 2026 The Quarvel developers
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "analysis/calibration.h"
 #include "settings/mca_init.h"
-#include "settings/settings.h"
+#include "values/calibration.h"
+#include "values/settings.h"
 
 #include <QDir>
 #include <QFile>

@@ -5,12 +5,12 @@
 #include "cli/cli_prompts.h"
 #include "cli/loaded_file.h"
 
-#include "analysis/calibration.h"
 #include "analysis/mca_fit.h"
 #include "base/clock.h"
-#include "settings/settings.h"
 #include "spectra/curve_store.h"
 #include "spectra/spectrum_open.h"
+#include "values/calibration.h"
+#include "values/settings.h"
 
 #include <QCommandLineParser>
 #include <QJsonArray>

@@ -6,12 +6,12 @@
 #include "cli/cli_prompts.h"
 #include "cli/loaded_file.h"
 
-#include "analysis/calibration.h"
 #include "peaks/element_identification.h"
 #include "peaks/peak_search.h"
-#include "settings/settings.h"
 #include "spectra/curve_store.h"
 #include "spectra/spectrum_open.h"
+#include "values/calibration.h"
+#include "values/settings.h"
 
 #include <QCommandLineParser>
 #include <QJsonArray>

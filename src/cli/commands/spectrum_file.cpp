@@ -6,13 +6,13 @@
 #include "cli/cli_prompts.h"
 #include "cli/loaded_file.h"
 
-#include "analysis/calibration.h"
-#include "settings/settings.h"
 #include "spectra/curve_store.h"
 #include "spectra/mca_text.h"
 #include "spectra/measurement_notes.h"
 #include "spectra/spectrum_export.h"
 #include "spectra/spectrum_open.h"
+#include "values/calibration.h"
+#include "values/settings.h"
 
 #include <QCommandLineParser>
 #include <QFileInfo>

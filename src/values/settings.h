@@ -1,5 +1,6 @@
 // SPDX-FileCopyrightText: 2026 The Quarvel developers
 // SPDX-License-Identifier: GPL-3.0-or-later
+// The settings the files carry, by key, with their defaults.
 #pragma once
 
 namespace quarvel {

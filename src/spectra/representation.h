@@ -1,6 +1,6 @@
 // SPDX-FileCopyrightText: 2026 The Quarvel developers
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The representation switch: curves in channels or in energies.
+// The representation switch applied to the store: curves in channels or in energies.
 #pragma once
 
 namespace quarvel {
@@ -12,9 +12,5 @@ struct EnergyCalibration;
 // `cal.calAsE` is false, the energy of that channel when it is true. Marks the
 // data as changed when the store holds real curves.
 void applyRepresentation(CurveStore& store, const EnergyCalibration& cal);
-
-// Whether the two calibrations give every point the same x value, so that
-// going from one to the other needs no rewrite.
-bool sameRepresentation(const EnergyCalibration& a, const EnergyCalibration& b);
 
 } // namespace quarvel

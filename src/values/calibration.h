@@ -1,6 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The Quarvel developers
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The energy calibration shared by the chart, the curves, the files and the analysis.
+// The energy calibration shared by the chart, the curves, the files and the analysis,
+// and the representation switch it carries: curves in channels or in energies.
 #pragma once
 
 #include <cmath>
@@ -43,5 +44,14 @@ struct EnergyCalibration {
     // The x value a point of a curve has in the current representation.
     double xOfChannel(int channel) const { return calAsE ? energyOf(channel) : channel; }
 };
+
+// Whether the two calibrations give every point the same x value, so that
+// going from one to the other needs no rewrite.
+inline bool sameRepresentation(const EnergyCalibration& a, const EnergyCalibration& b)
+{
+    if (a.calAsE != b.calAsE)
+        return false;
+    return !a.calAsE || (a.n1 == b.n1 && a.n2 == b.n2 && a.E1 == b.E1 && a.E2 == b.E2);
+}
 
 } // namespace quarvel

@@ -1,6 +1,6 @@
 // SPDX-FileCopyrightText: 2026 The Quarvel developers
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "spectra/mca_prop.h"
+#include "display/mca_prop.h"
 
 #include "base/prompts.h"
 #include "display/chart_view.h"

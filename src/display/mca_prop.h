@@ -1,5 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The Quarvel developers
 // SPDX-License-Identifier: GPL-3.0-or-later
+// Spectrum Settings (TFormProp): the dialog that sets how one curve is drawn, its
+// duration and its comment.
 #pragma once
 
 #include "spectra/curve_props.h"
