@@ -156,6 +156,11 @@ void ChartView::configure()
     highlight_->setVisible(false);
     marks_ = new FigureItem(this, OverlayLayer);
     rubber_ = new FigureItem(this, OverlayLayer);
+    // Images in place of the library's pixmaps, so that the curves can set
+    // their pixels directly (fillColumnRects).
+    setupPaintBuffers();
+    for (QSharedPointer<QCPAbstractPaintBuffer>& buffer : mPaintBuffers)
+        buffer.reset(new ImagePaintBuffer(buffer->size(), buffer->devicePixelRatio()));
 
     applyViewLooks();
     updateMargins();
