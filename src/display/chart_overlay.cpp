@@ -72,6 +72,8 @@ void AfterDrawItem::draw(QCPPainter* painter)
 
 void ChartView::onBeforeReplot()
 {
+    // Whatever asked for it, a full repaint is the one the first paint owed.
+    replotOnPaint_ = false;
     // A full repaint wipes what the tools drew "until the next repaint".
     if (!overlayReplot_)
         marks_->figures.clear();
@@ -79,6 +81,11 @@ void ChartView::onBeforeReplot()
 
 void ChartView::replotOverlay()
 {
+    // The first paint draws the whole chart, overlay included.
+    if (awaitingScreen()) {
+        layOutForFirstPaint();
+        return;
+    }
     overlayReplot_ = true;
     layer(OverlayLayer)->replot();
     overlayReplot_ = false;

@@ -156,6 +156,11 @@ void ChartView::configure()
     highlight_->setVisible(false);
     marks_ = new FigureItem(this, OverlayLayer);
     rubber_ = new FigureItem(this, OverlayLayer);
+    // Images in place of the library's pixmaps, so that the curves can set
+    // their pixels directly (fillColumnRects).
+    setupPaintBuffers();
+    for (QSharedPointer<QCPAbstractPaintBuffer>& buffer : mPaintBuffers)
+        buffer.reset(new ImagePaintBuffer(buffer->size(), buffer->devicePixelRatio()));
 
     applyViewLooks();
     updateMargins();
@@ -274,7 +279,27 @@ void ChartView::syncCurves()
 void ChartView::repaintChart()
 {
     syncCurves();
-    replot(QCustomPlot::rpQueuedReplot);
+    queueReplot();
+}
+
+// As the library's queued replot (one replot for all the requests of a
+// handler), but left to the first paint while the window is on its way to
+// the screen.
+void ChartView::queueReplot()
+{
+    if (replotQueued_)
+        return;
+    replotQueued_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            replotQueued_ = false;
+            if (awaitingScreen())
+                layOutForFirstPaint();
+            else
+                replot();
+        },
+        Qt::QueuedConnection);
 }
 
 void ChartView::repaintNow()
@@ -290,7 +315,7 @@ void ChartView::refreshChart()
         if (automatic_[static_cast<std::size_t>(a)])
             chartAxis(a)->rescale(false);
     }
-    replot(QCustomPlot::rpQueuedReplot);
+    queueReplot();
 }
 
 // ---------------------------------------------------------------------------
@@ -424,7 +449,40 @@ void ChartView::updateMargins()
 void ChartView::resizeEvent(QResizeEvent* event)
 {
     updateMargins();
+    // A window on its way to the screen is laid out and resized a few times
+    // before it is mapped; drawing the chart for each size would only delay
+    // the window.
+    if (awaitingScreen()) {
+        setViewport(rect());
+        layOutForFirstPaint();
+        return;
+    }
     QCustomPlot::resizeEvent(event);
+}
+
+// The axes and the legend take their places at once, so that the mouse and
+// the tools map positions as the coming paint will show them.
+void ChartView::layOutForFirstPaint()
+{
+    updateLayout();
+    replotOnPaint_ = true;
+}
+
+void ChartView::paintEvent(QPaintEvent* event)
+{
+    painted_ = true;
+    if (replotOnPaint_) {
+        replotOnPaint_ = false;
+        replot(QCustomPlot::rpQueuedRefresh);
+    }
+    QCustomPlot::paintEvent(event);
+}
+
+bool ChartView::awaitingScreen() const
+{
+    // Hidden is cleared as soon as the window is asked to show, before it is
+    // laid out for the first time.
+    return !painted_ && !window()->isHidden();
 }
 
 // ---------------------------------------------------------------------------

@@ -168,6 +168,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
 
 private:
@@ -178,6 +179,10 @@ private:
 
     void configure();
     void syncCurves();
+    // The chart's window is shown but the chart not yet painted.
+    bool awaitingScreen() const;
+    void layOutForFirstPaint();
+    void queueReplot();
     void applyStyle(QCPGraph* graph, const Curve& curve) const;
     static void copyPoints(CurveGraph* graph, const Curve& curve);
     void rebuildLegend(const std::vector<int>& rows);
@@ -216,6 +221,11 @@ private:
     QCPRange panRange_;
     bool overlayReplot_ = false;
     int lastCopied_ = 0;
+
+    // Repaints asked for before the first paint are left to it.
+    bool painted_ = false;
+    bool replotOnPaint_ = false;
+    bool replotQueued_ = false;
 
     friend class CurveLegendItem;
 };

@@ -6,6 +6,7 @@
 
 #include <QPaintEngine>
 
+#include <algorithm>
 #include <cmath>
 
 namespace quarvel {
@@ -29,6 +30,83 @@ QPoint toPixel(double x, double y)
 }
 
 } // namespace
+
+void fillColumnRects(QPainter& painter, const QColor& colour, const QVector<QRect>& rects)
+{
+    QPaintDevice* device = painter.device();
+    const QPainter::CompositionMode mode = painter.compositionMode();
+    QImage* image =
+        device && device->devType() == QInternal::Image ? static_cast<QImage*>(device) : nullptr;
+    const bool direct =
+        image && image->isDetached() && colour.alpha() == 255 &&
+        (image->format() == QImage::Format_RGB32 || image->format() == QImage::Format_ARGB32 ||
+         image->format() == QImage::Format_ARGB32_Premultiplied) &&
+        painter.deviceTransform().type() == QTransform::TxNone && painter.opacity() == 1.0 &&
+        (mode == QPainter::CompositionMode_SourceOver ||
+         mode == QPainter::CompositionMode_Source) &&
+        painter.paintEngine() && painter.paintEngine()->systemClip().isEmpty() &&
+        (!painter.hasClipping() || painter.clipRegion().rectCount() <= 1);
+    if (!direct) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(colour);
+        painter.drawRects(rects.constData(), static_cast<int>(rects.size()));
+        return;
+    }
+    QRect bounds = image->rect();
+    if (painter.hasClipping())
+        bounds &= painter.clipRegion().boundingRect();
+    const QRgb pixel = colour.rgba();
+    uchar* const bits = image->bits();
+    const qsizetype stride = image->bytesPerLine();
+    for (const QRect& rect : rects) {
+        // The rectangles are normalized; most are one column wide.
+        const int left = std::max(rect.left(), bounds.left());
+        const int right = std::min(rect.right(), bounds.right());
+        const int top = std::max(rect.top(), bounds.top());
+        const int bottom = std::min(rect.bottom(), bounds.bottom());
+        if (left > right || top > bottom)
+            continue;
+        uchar* line = bits + top * stride;
+        if (left == right) {
+            for (int y = top; y <= bottom; ++y, line += stride)
+                reinterpret_cast<QRgb*>(line)[left] = pixel;
+            continue;
+        }
+        for (int y = top; y <= bottom; ++y, line += stride) {
+            auto* row = reinterpret_cast<QRgb*>(line);
+            std::fill(row + left, row + right + 1, pixel);
+        }
+    }
+}
+
+ImagePaintBuffer::ImagePaintBuffer(const QSize& size, double devicePixelRatio)
+    : QCPAbstractPaintBuffer(size, devicePixelRatio)
+{
+    ImagePaintBuffer::reallocateBuffer();
+}
+
+QCPPainter* ImagePaintBuffer::startPainting()
+{
+    return new QCPPainter(&image_);
+}
+
+void ImagePaintBuffer::draw(QCPPainter* painter) const
+{
+    if (painter && painter->isActive())
+        painter->drawImage(0, 0, image_);
+}
+
+void ImagePaintBuffer::clear(const QColor& colour)
+{
+    image_.fill(colour);
+}
+
+void ImagePaintBuffer::reallocateBuffer()
+{
+    setInvalidated();
+    image_ = QImage(mSize * mDevicePixelRatio, QImage::Format_ARGB32_Premultiplied);
+    image_.setDevicePixelRatio(mDevicePixelRatio);
+}
 
 QCPScatterStyle::ScatterShape toScatterShape(SymbolShape shape)
 {
@@ -137,7 +215,7 @@ bool CurveGraph::drawReduced(QCPPainter* painter)
     }
     if (!reducedOk_)
         return false;
-    fillColumns(painter, mPen.color(), rects_);
+    fillColumnRects(*painter, mPen.color(), rects_);
     return true;
 }
 
@@ -189,14 +267,7 @@ void CurveGraph::drawLinePlot(QCPPainter* painter, const QVector<QPointF>& lines
     }
     QVector<QRect> rects;
     extents.toRects(rects);
-    fillColumns(painter, pen.color(), rects);
-}
-
-void CurveGraph::fillColumns(QCPPainter* painter, const QColor& colour, const QVector<QRect>& rects)
-{
-    painter->setPen(Qt::NoPen);
-    painter->setBrush(colour);
-    painter->drawRects(rects.constData(), static_cast<int>(rects.size()));
+    fillColumnRects(*painter, pen.color(), rects);
 }
 
 } // namespace quarvel

@@ -7,6 +7,7 @@
 
 #include <qcustomplot.h>
 
+#include <QImage>
 #include <QRect>
 #include <QVector>
 
@@ -16,6 +17,30 @@ namespace quarvel {
 
 QCPScatterStyle::ScatterShape toScatterShape(SymbolShape shape);
 Qt::PenStyle toPenStyle(LineStyle style);
+
+// Fills `rects` in an opaque colour as the painter's own fill does. On an
+// image in a 32-bit format, unclipped or clipped to one rectangle, without
+// transformation, the pixels are written straight into the image: the raster
+// engine's fill makes a call per row of each rectangle, which for the
+// one-pixel columns of a curve costs several times more than the pixels.
+void fillColumnRects(QPainter& painter, const QColor& colour, const QVector<QRect>& rects);
+
+// The chart's paint buffer as an image rather than a pixmap, so that the
+// column drawing can write its pixels straight into it (fillColumnRects).
+class ImagePaintBuffer final : public QCPAbstractPaintBuffer {
+public:
+    ImagePaintBuffer(const QSize& size, double devicePixelRatio);
+
+    QCPPainter* startPainting() override;
+    void draw(QCPPainter* painter) const override;
+    void clear(const QColor& colour) override;
+
+protected:
+    void reallocateBuffer() override;
+
+private:
+    QImage image_;
+};
 
 // A graph drawn for speed with the pixels the chart library would set (see
 // ColumnExtents): solid lines and stairs become one rectangle per pixel
@@ -71,7 +96,6 @@ private:
     bool drawReduced(QCPPainter* painter);
     bool reduce(QCPGraphDataContainer::const_iterator begin,
                 QCPGraphDataContainer::const_iterator end, QRect clip, QRect device, int width);
-    static void fillColumns(QCPPainter* painter, const QColor& colour, const QVector<QRect>& rects);
 
     bool fastDrawing_ = true;
     std::uint64_t revision_ = 0;

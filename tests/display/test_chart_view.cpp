@@ -393,3 +393,48 @@ TEST_F(ChartTest, WideLinesAreAsWideAsTheirPenInEveryDirection)
         }
     }
 }
+
+// A window on its way to the screen is laid out, resized and asked to
+// repaint before it is mapped: none of that draws the chart, and its first
+// paint shows the curve as it is by then.
+TEST(ChartOnItsWayToTheScreen, IsDrawnByItsFirstPaint)
+{
+    ScriptedPrompts prompts;
+    Settings settings;
+    EnergyCalibration calibration;
+    calibration.calAsE = false;
+    CurveStore store{prompts, settings, calibration};
+    store.chanNum = 16;
+    QWidget window;
+    window.resize(700, 400);
+    ChartView chart(store, &window);
+    chart.setGeometry(0, 0, 700, 400);
+    chart.xAxis->setRange(0, 17);
+    chart.yAxis->setRange(0, 100);
+    QSignalSpy replots(&chart, &QCustomPlot::afterReplot);
+
+    window.show();
+    for (const QSize size : {QSize(800, 450), QSize(900, 500)}) {
+        window.resize(size);
+        chart.resize(size);
+    }
+    ASSERT_TRUE(store.CreateNewSpectrum(QLatin1Char('N')));
+    for (int k = 0; k < 16; ++k)
+        store.setY(0, k, 50.0);
+    store.applyListIndex(0, PropList::Color, 1); // red
+    store.applyListIndex(0, PropList::Width, 2);
+    chart.repaintChart();
+    EXPECT_EQ(replots.count(), 0);
+
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return replots.count() > 0; }, 5000));
+    QTest::qWait(20);
+    const QImage shown = chart.grab().toImage();
+    EXPECT_EQ(shown.size(), QSize(900, 500));
+    const QRect plot = chart.axisRect()->rect();
+    const int row = static_cast<int>(chart.yAxis->coordToPixel(50.0));
+    int red = 0;
+    for (int x = plot.left(); x <= plot.right(); ++x)
+        red += shown.pixelColor(x, row) == QColor(Qt::red) ? 1 : 0;
+    EXPECT_GT(red, plot.width() / 2);
+}

@@ -12,6 +12,8 @@
 #include "values/settings.h"
 
 #include <QFile>
+#include <QPainter>
+#include <QPixmap>
 #include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
@@ -223,6 +225,55 @@ TEST_F(CurveDrawingTest, ShortCurvesSymbolsAndDashesAreNotReduced)
     EXPECT_EQ(graph(0)->reductionCount(), before[0] + 1);
     EXPECT_EQ(graph(1)->reductionCount(), before[1]);
     EXPECT_EQ(graph(2)->reductionCount(), before[2]);
+}
+
+// Columns set straight into an image must be the pixels the painter's own
+// fill sets on a pixmap, under the clips and transformations the chart's
+// painters meet; the painter's state after the fill must not matter.
+TEST(FillColumnRects, SetsThePixelsThePainterFills)
+{
+    const QVector<QRect> rects = {
+        QRect(10, 5, 1, 30),   QRect(11, 20, 1, 1),  QRect(12, 0, 6, 4),  // inside
+        QRect(-3, 40, 5, 2),   QRect(78, 50, 9, 3),  QRect(30, 58, 2, 9), // past the edges
+        QRect(40, 10, 1, 200), QRect(50, -5, 3, 120)};                    // past two edges
+    const struct {
+        const char* name;
+        QRect clip; // empty: none
+        QPoint offset;
+        QImage::Format format;
+    } cases[] = {
+        {"no clip", {}, {}, QImage::Format_ARGB32_Premultiplied},
+        {"clip", QRect(8, 3, 40, 50), {}, QImage::Format_ARGB32_Premultiplied},
+        {"clip, opaque image", QRect(8, 3, 40, 50), {}, QImage::Format_RGB32},
+        {"moved painter", QRect(8, 3, 40, 50), QPoint(3, -2), QImage::Format_ARGB32_Premultiplied},
+    };
+    const QColor colour(0x20, 0x90, 0xE0);
+    for (const auto& c : cases) {
+        const auto paint = [&](QPaintDevice& device) {
+            QPainter painter(&device);
+            painter.translate(c.offset);
+            if (!c.clip.isEmpty())
+                painter.setClipRect(c.clip);
+            fillColumnRects(painter, colour, rects);
+        };
+        QImage image(80, 60, c.format);
+        image.fill(Qt::white);
+        paint(image);
+        QPixmap pixmap(80, 60);
+        pixmap.fill(Qt::white);
+        paint(pixmap);
+        const QImage direct = image.convertToFormat(QImage::Format_RGB32);
+        const QImage painted = pixmap.toImage().convertToFormat(QImage::Format_RGB32);
+        int set = 0;
+        for (int y = 0; y < direct.height(); ++y) {
+            for (int x = 0; x < direct.width(); ++x) {
+                set += painted.pixel(x, y) == colour.rgb() ? 1 : 0;
+                ASSERT_EQ(direct.pixel(x, y), painted.pixel(x, y))
+                    << c.name << ": pixel " << x << "," << y;
+            }
+        }
+        EXPECT_GT(set, 50) << c.name;
+    }
 }
 
 // The vector outputs as SVG text, read back by their own independent readers.
