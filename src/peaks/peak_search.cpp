@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 namespace quarvel {
@@ -411,10 +412,15 @@ std::vector<FoundPeak> search(const std::vector<double>& y, const std::vector<do
         const auto i = static_cast<int>(c.index);
         const double sigma = widths.sigma(i);
         const int h = std::max(1, static_cast<int>(std::ceil(2.0 * sigma)));
+        // The lowest stretch of about a width beside the candidate: a stretch
+        // on a neighbouring line is no zero.
         const int near = static_cast<int>(std::ceil(3.0 * sigma));
-        const int far = static_cast<int>(std::ceil(6.0 * sigma));
-        const double zero =
-            std::max(0.0, std::min(netMean(i - far, i - near), netMean(i + near, i + far)));
+        const int far = static_cast<int>(std::ceil(7.0 * sigma));
+        const int step = std::max(1, static_cast<int>(std::lround(sigma)));
+        double zero = std::numeric_limits<double>::infinity();
+        for (int d = near; d + step <= far; d += step)
+            zero = std::min({zero, netMean(i - d - step, i - d), netMean(i + d, i + d + step)});
+        zero = std::isfinite(zero) ? std::max(0.0, zero) : 0.0;
         double f = 0.0;
         double v = 0.0;
         for (int k = std::max(0, i - h); k <= std::min(n - 1, i + h); ++k) {
@@ -425,10 +431,59 @@ std::vector<FoundPeak> search(const std::vector<double>& y, const std::vector<do
         return f < std::min(0.85 * significance, 5.0) * std::sqrt(v);
     });
     const ClusterFitter fitter(y, background, widths, significance);
+    const std::vector<std::vector<Candidate>> first = groups(candidates, widths);
+    std::vector<std::vector<FoundPeak>> fitted(first.size());
+    // Lines the filter could not see beside a bigger one come out of the fits;
+    // a group whose region reaches such a line of another group is fitted
+    // again together with it. The candidates a fit dropped go along, as the
+    // misfit of the missing neighbour may have been what dropped them.
+    struct Tagged {
+        Candidate c;
+        std::size_t group;
+    };
+    std::vector<Tagged> tagged;
+    for (std::size_t g = 0; g < first.size(); ++g) {
+        fitted[g] = fitter.fit(first[g]);
+        for (const FoundPeak& p : fitted[g])
+            tagged.push_back({{p.index, p.area / (widths.sigma(p.index) * 2.5066)}, g});
+        for (const Candidate& c : first[g])
+            if (std::none_of(fitted[g].begin(), fitted[g].end(), [&](const FoundPeak& p) {
+                    return std::fabs(p.index - c.index) < 0.5 * widths.fwhm(c.index);
+                }))
+                tagged.push_back({c, g});
+    }
+    std::sort(tagged.begin(), tagged.end(),
+              [](const Tagged& a, const Tagged& b) { return a.c.index < b.c.index; });
+    // Groups of pass one joined by a neighbour in reach, as runs of group numbers.
+    std::vector<std::size_t> joined(first.size());
+    for (std::size_t g = 0; g < joined.size(); ++g)
+        joined[g] = g;
+    for (std::size_t k = 1; k < tagged.size(); ++k) {
+        const Tagged& a = tagged[k - 1];
+        const Tagged& b = tagged[k];
+        const double reach = 3.5 * (widths.sigma(a.c.index) + widths.sigma(b.c.index));
+        if (a.group != b.group && b.c.index - a.c.index < reach)
+            joined[std::max(a.group, b.group)] = joined[std::min(a.group, b.group)];
+    }
+    for (std::size_t g = 0; g < joined.size(); ++g)
+        joined[g] = joined[joined[g]];
     std::vector<FoundPeak> peaks;
-    for (const std::vector<Candidate>& group : groups(candidates, widths)) {
-        std::vector<FoundPeak> fitted = fitter.fit(group);
-        peaks.insert(peaks.end(), fitted.begin(), fitted.end());
+    for (std::size_t g = 0; g < first.size();) {
+        std::size_t end = g + 1;
+        while (end < first.size() && joined[end] == joined[g])
+            ++end;
+        std::vector<Candidate> together;
+        for (const Tagged& t : tagged)
+            if (t.group >= g && t.group < end)
+                together.push_back(t.c);
+        if (end == g + 1 || together.size() > MaxClusterPeaks) {
+            for (std::size_t k = g; k < end; ++k)
+                peaks.insert(peaks.end(), fitted[k].begin(), fitted[k].end());
+        } else {
+            const std::vector<FoundPeak> again = fitter.fit(together);
+            peaks.insert(peaks.end(), again.begin(), again.end());
+        }
+        g = end;
     }
     std::sort(peaks.begin(), peaks.end(),
               [](const FoundPeak& a, const FoundPeak& b) { return a.index < b.index; });
