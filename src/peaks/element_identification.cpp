@@ -303,7 +303,15 @@ private:
         const double predicted = main.area * series.ratio;
         const double predictedError =
             std::hypot(main.areaError * series.ratio, series.ratioTolerance * predicted);
-        if (apart) {
+        // A second line on a peak that another element's line already holds
+        // may hide in it; it only must not be bigger than that peak.
+        const bool taken = apart && open_[static_cast<std::size_t>(q)].claimed > 0;
+        if (taken) {
+            const double d = (peak(q).position - series.secondEnergy) / matchSigma(peak(q));
+            const double z = std::min(0.0, (peak(q).area - predicted) /
+                                               std::hypot(peak(q).areaError, predictedError));
+            c.score *= std::exp(-0.5 * z * z) * std::exp(-0.5 * std::max(0.0, d * d - 1.0));
+        } else if (apart) {
             const View second = view(q);
             const double d = (peak(q).position - series.secondEnergy) / matchSigma(peak(q));
             const double z =
@@ -333,10 +341,12 @@ private:
     // than a width away, which the search could not split from it.
     bool hiddenUnder(double energy, double counts, double fwhm, int except) const
     {
+        // A line much weaker than a neighbour also gets lost in its flank.
         for (std::size_t q = 0; q < found_.peaks.size(); ++q) {
             const FoundPeak& other = found_.peaks[q];
-            if (static_cast<int>(q) != except && std::fabs(other.position - energy) < 0.6 * fwhm &&
-                other.area >= 0.5 * counts)
+            const double d = std::fabs(other.position - energy);
+            if (static_cast<int>(q) != except && ((d < 0.6 * fwhm && other.area >= 0.5 * counts) ||
+                                                  (d < 1.5 * fwhm && other.area >= 10.0 * counts)))
                 return true;
         }
         return false;
