@@ -220,6 +220,16 @@ private:
         o.claimedVariance += variance;
     }
 
+    // Which of two explanations of a peak is the better: an element already
+    // found, and one whose second line is there, before an element that only
+    // a lone line would bring in.
+    double rank(const ElementCandidate& c) const
+    {
+        const bool known = std::any_of(result_.elements.begin(), result_.elements.end(),
+                                       [&](const IdentifiedElement& e) { return e.Z == c.Z; });
+        return c.score * (known ? 2.0 : 1.0) * (c.secondPeak >= 0 ? 1.0 : 0.5);
+    }
+
     const FoundPeak& peak(int i) const { return found_.peaks[static_cast<std::size_t>(i)]; }
     PeakExplanation& explanation(int i)
     {
@@ -451,7 +461,7 @@ private:
                 continue;
             for (const Series& s : series(Z)) {
                 const std::optional<ElementCandidate> c = evaluate(p, Z, s);
-                if (c && (!best || c->score > best->score))
+                if (c && (!best || rank(*c) > rank(*best)))
                     best = c;
             }
         }
@@ -463,7 +473,7 @@ private:
                     continue;
                 for (const Series& s : series(Z)) {
                     const std::optional<ElementCandidate> c = bySecondLine(p, Z, s);
-                    if (c && (!best || c->score > best->score))
+                    if (c && (!best || rank(*c) > rank(*best)))
                         best = c;
                 }
             }

@@ -420,7 +420,10 @@ std::vector<FoundPeak> search(const std::vector<double>& y, const std::vector<do
         double zero = std::numeric_limits<double>::infinity();
         for (int d = near; d + step <= far; d += step)
             zero = std::min({zero, netMean(i - d - step, i - d), netMean(i + d, i + d + step)});
-        zero = std::isfinite(zero) ? std::max(0.0, zero) : 0.0;
+        // How low the estimate runs is about the noise of the continuum, no
+        // more: the flanks of lines on both sides must not lift the zero.
+        const double noise = std::sqrt(std::max(background[static_cast<std::size_t>(i)], 1.0));
+        zero = std::isfinite(zero) ? std::clamp(zero, 0.0, noise) : 0.0;
         double f = 0.0;
         double v = 0.0;
         for (int k = std::max(0, i - h); k <= std::min(n - 1, i + h); ++k) {
