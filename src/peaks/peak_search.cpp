@@ -18,6 +18,8 @@ constexpr double FwhmPerSigma = 2.3548200450309493;
 // The standard Fano factor of the program, for widths measured on too few lines
 // to tell the noise from the statistics.
 constexpr double StandardFano = 0.113;
+constexpr double MinPlausibleFano = 0.08;
+constexpr double MaxPlausibleFano = 0.16;
 // The least-squares engine fits at most this many lines at once.
 constexpr std::size_t MaxClusterPeaks = 12;
 // Lines whose widths are measured stand out this many standard deviations.
@@ -26,6 +28,8 @@ constexpr double StrongLine = 20.0;
 constexpr int SnipSteps = 24;
 // Lines added where a fit leaves a significant excess, per group of peaks.
 constexpr int MaxAddedPeaks = 3;
+// A fit with χ²/dof above this leaves room for a line it does not have.
+constexpr double PoorFit = 1.5;
 
 double lls(double y)
 {
@@ -125,6 +129,7 @@ public:
     {
         const int n = static_cast<int>(y_.size());
         std::vector<FoundPeak> kept;
+        bool triedTwo = false;
         for (int added = 0; !start.empty();) {
             std::sort(start.begin(), start.end(),
                       [](const Candidate& a, const Candidate& b) { return a.index < b.index; });
@@ -146,7 +151,7 @@ public:
             for (std::size_t i = 0; i + 1 < s.peaks.size() && split < 0; ++i)
                 for (std::size_t j = i + 1; j < s.peaks.size() && split < 0; ++j)
                     if (std::fabs(s.peaks[i].index - s.peaks[j].index) <
-                        0.5 * widths_.fwhm(s.peaks[i].index))
+                        0.4 * widths_.fwhm(s.peaks[i].index))
                         split = static_cast<int>(s.peaks[i].area < s.peaks[j].area ? i : j);
             if (split >= 0) {
                 start.erase(start.begin() + split);
@@ -175,6 +180,16 @@ public:
                     start.push_back(*more);
                     ++added;
                     continue;
+                }
+                // Two lines closer than a width make one peak wider than a
+                // line: where the fit is poor, the biggest peak is tried as two.
+                if (!triedTwo && s.chi2PerDof > PoorFit) {
+                    triedTwo = true;
+                    if (const std::optional<Candidate> other = partner(s)) {
+                        start.push_back(*other);
+                        ++added;
+                        continue;
+                    }
                 }
             }
             kept = std::move(s.peaks);
@@ -206,6 +221,7 @@ private:
         std::vector<FoundPeak> peaks;
         std::vector<double> model; // over the region, continuum included
         double scale = 1.0;        // errors are scaled by √max(1, χ²/dof)
+        double chi2PerDof = 1.0;
     };
 
     void setRegion(const std::vector<Candidate>& start, int n, bool raw = false) const
@@ -268,6 +284,7 @@ private:
         // chance; the Poisson uncertainties are the floor.
         const double chi = std::sqrt(std::max(r.chi2PerDof, 1e-12));
         s.scale = std::max(1.0, chi) / chi;
+        s.chi2PerDof = r.chi2PerDof;
         const double shift = r.model.B - level_;
         for (std::size_t i = 0; i < r.peaks.size(); ++i) {
             const double index = r.peaks[i].position + first_;
@@ -344,6 +361,33 @@ private:
                 if (std::fabs(p.index - found->index) < 0.5 * widths_.sigma(p.index))
                     return std::nullopt;
         return found;
+    }
+
+    // A second line beside the biggest fitted one, on the side where the
+    // counts stand above the fit.
+    std::optional<Candidate> partner(const Solved& s) const
+    {
+        const auto biggest = std::max_element(
+            s.peaks.begin(), s.peaks.end(),
+            [](const FoundPeak& a, const FoundPeak& b) { return a.area < b.area; });
+        if (biggest == s.peaks.end())
+            return std::nullopt;
+        const double sigma = widths_.sigma(biggest->index);
+        const int len = last_ - first_ + 1;
+        const auto side = [&](double from, double to) {
+            double sum = 0.0;
+            for (int k = std::max(0, static_cast<int>(std::ceil(from)) - first_);
+                 k <= std::min(len - 1, static_cast<int>(std::floor(to)) - first_); ++k)
+                sum += shifted_[static_cast<std::size_t>(k)] - s.model[static_cast<std::size_t>(k)];
+            return sum;
+        };
+        const double left = side(biggest->index - 2.5 * sigma, biggest->index - 0.8 * sigma);
+        const double right = side(biggest->index + 0.8 * sigma, biggest->index + 2.5 * sigma);
+        if (std::max(left, right) <= 0.0)
+            return std::nullopt;
+        const double shift = (right > left ? 1.0 : -1.0) * 1.2 * sigma;
+        const double amplitude = biggest->area / (sigma * 2.5066);
+        return Candidate{biggest->index + shift, 0.5 * amplitude};
     }
 
     static void dropWeakest(std::vector<Candidate>& start)
@@ -527,8 +571,15 @@ PeakWidths widthLine(std::vector<WidthPoint> points, std::size_t size, const Spe
                 if (std::fabs(points[j].index - points[i].index) > 0.05 * (hi - lo))
                     slopes.push_back((points[j].variance - points[i].variance) /
                                      (points[j].index - points[i].index));
-        if (!slopes.empty())
-            b = std::max(0.0, median(slopes));
+        if (!slopes.empty()) {
+            // Few lines at low energies make the slope uncertain, and the
+            // variance at low energies with it: where the lines agree with
+            // the Fano factors silicon detectors have, the standard one stays.
+            const double measured = std::max(0.0, median(slopes));
+            const double fano = scale.calibrated ? measured * scale.slope / PairEnergyKeV : 0.0;
+            if (!(fano >= MinPlausibleFano && fano <= MaxPlausibleFano))
+                b = measured;
+        }
     }
     std::vector<double> as;
     for (const WidthPoint& p : points)
