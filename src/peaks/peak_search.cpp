@@ -4,6 +4,7 @@
 
 #include "analysis/fit_least_squares.h"
 #include "peaks/element_identification.h"
+#include "peaks/line_fit.h"
 
 #include <algorithm>
 #include <cmath>
@@ -193,6 +194,13 @@ public:
                 }
             }
             kept = std::move(s.peaks);
+            // Lines that share a region are resolved by the engine, from
+            // where the quick fit left them.
+            if (kept.size() > 1) {
+                const Solved e = solve(start, true);
+                if (e.ok && e.peaks.size() == kept.size())
+                    kept = e.peaks;
+            }
             break;
         }
         return kept;
@@ -274,10 +282,14 @@ private:
         return p;
     }
 
-    Solved solve(const std::vector<Candidate>& start) const
+    // `engine` fits with the program's least-squares engine; otherwise the
+    // quicker fit of lines of known widths, for deciding which lines there are.
+    Solved solve(const std::vector<Candidate>& start, bool engine = false) const
     {
         Solved s;
-        const LeastSquaresResult r = FitLeastSquares(problem(start));
+        const LeastSquaresProblem p = problem(start);
+        const LeastSquaresResult r =
+            engine ? FitLeastSquares(p) : FitKnownWidths(p.y, p.first, p.last, p.peaks, p.model);
         if (r.status != LeastSquaresResult::Status::Converged)
             return s;
         // Below a χ²/dof of 1 the scatter is smaller than Poisson only by
