@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "peaks/line_fit.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace quarvel {
@@ -47,23 +48,37 @@ bool solveSpd(std::vector<double> a, std::vector<double>& b, int n)
 
 class Fit {
 public:
-    Fit(std::span<const double> y, int first, int last, const DetectorModel& model)
-        : y_(y), first_(first), points_(last - first + 1), model_(model),
+    Fit(std::span<const double> y, int first, int last, const DetectorModel& model, int lines,
+        bool freeNoise)
+        : y_(y), first_(first), points_(last - first + 1), model_(model), n_(lines),
+          freeNoise_(freeNoise),
           dVariance_(model.Fano * PairEnergyKeV / (model.Slope * model.Slope))
     {
+        model_.Sigma = 0.0;
     }
 
-    // Parameters: amplitudes, then positions (relative to first), then the baseline.
-    double variance(double position) const { return LineVariance(model_, position); }
+    // Parameters: amplitudes, then positions (relative to first), then the
+    // baseline, then the noise variance when it is free.
+    int parameters() const { return 2 * n_ + 1 + (freeNoise_ ? 1 : 0); }
+    double noiseVariance(const std::vector<double>& theta) const
+    {
+        return freeNoise_ ? theta[static_cast<std::size_t>(2 * n_ + 1)] : fixedNoise_;
+    }
+    void setFixedNoise(double variance) { fixedNoise_ = variance; }
+    double variance(const std::vector<double>& theta, double position) const
+    {
+        return noiseVariance(theta) + LineVariance(model_, position);
+    }
 
     // The model over the points; false where it is not positive or a line has no width.
-    bool values(const std::vector<double>& theta, int n, std::vector<double>& m) const
+    bool values(const std::vector<double>& theta, std::vector<double>& m) const
     {
+        const int n = n_;
         m.assign(static_cast<std::size_t>(points_), theta[static_cast<std::size_t>(2 * n)]);
         for (int k = 0; k < n; ++k) {
             const double a = theta[static_cast<std::size_t>(k)];
             const double x = theta[static_cast<std::size_t>(n + k)];
-            const double v = variance(x);
+            const double v = variance(theta, x);
             if (!(v > 0) || !(x >= -1.0 && x <= points_))
                 return false;
             // Beyond 8.5 standard deviations a line adds nothing a count can show.
@@ -96,20 +111,23 @@ public:
     }
 
     // The Fisher information (weights 1/m) and the score of the likelihood.
-    void normal(const std::vector<double>& theta, int n, const std::vector<double>& m,
+    void normal(const std::vector<double>& theta, const std::vector<double>& m,
                 std::vector<double>& h, std::vector<double>& g) const
     {
-        const int p = 2 * n + 1;
+        const int n = n_;
+        const int p = parameters();
         h.assign(static_cast<std::size_t>(p * p), 0.0);
         g.assign(static_cast<std::size_t>(p), 0.0);
         std::vector<double> row(static_cast<std::size_t>(p));
         std::vector<double> var(static_cast<std::size_t>(n));
         for (int k = 0; k < n; ++k)
-            var[static_cast<std::size_t>(k)] = variance(theta[static_cast<std::size_t>(n + k)]);
+            var[static_cast<std::size_t>(k)] =
+                variance(theta, theta[static_cast<std::size_t>(n + k)]);
         for (int j = 0; j < points_; ++j) {
             const double mj = std::max(m[static_cast<std::size_t>(j)], MinModelCounts);
             const double w = 1.0 / mj;
             const double r = y_[static_cast<std::size_t>(first_ + j)] - mj;
+            double dNoise = 0.0;
             for (int k = 0; k < n; ++k) {
                 const double a = theta[static_cast<std::size_t>(k)];
                 const double v = var[static_cast<std::size_t>(k)];
@@ -118,8 +136,11 @@ public:
                 row[static_cast<std::size_t>(k)] = e;
                 row[static_cast<std::size_t>(n + k)] =
                     a * e * (d / v + d * d * dVariance_ / (2.0 * v * v));
+                dNoise += a * e * d * d / (2.0 * v * v);
             }
             row[static_cast<std::size_t>(2 * n)] = 1.0;
+            if (freeNoise_)
+                row[static_cast<std::size_t>(2 * n + 1)] = dNoise;
             for (int u = 0; u < p; ++u) {
                 const double ru = row[static_cast<std::size_t>(u)] * w;
                 if (ru == 0.0)
@@ -151,31 +172,39 @@ private:
     std::span<const double> y_;
     int first_;
     int points_;
-    DetectorModel model_;
+    DetectorModel model_; // its noise is held apart, in the parameters or fixedNoise_
+    int n_;
+    bool freeNoise_;
+    double fixedNoise_ = 0.0;
     double dVariance_; // growth of the variance per point
 };
 
 } // namespace
 
 LeastSquaresResult FitKnownWidths(std::span<const double> y, int first, int last,
-                                  const std::vector<Peak>& start, const DetectorModel& model)
+                                  const std::vector<Peak>& start, const DetectorModel& model,
+                                  bool freeNoise)
 {
     LeastSquaresResult result;
     const int n = static_cast<int>(start.size());
-    const int p = 2 * n + 1;
+    freeNoise = freeNoise && n > 0;
+    Fit fit(y, first, last, model, n, freeNoise);
+    fit.setFixedNoise(model.Sigma * model.Sigma);
+    const int p = fit.parameters();
     if (first < 0 || last >= static_cast<int>(y.size()) || last - first + 1 <= p) {
         result.status = LeastSquaresResult::Status::TooFewPoints;
         return result;
     }
-    const Fit fit(y, first, last, model);
     std::vector<double> theta(static_cast<std::size_t>(p));
+    if (freeNoise)
+        theta[static_cast<std::size_t>(2 * n + 1)] = model.Sigma * model.Sigma;
     for (int k = 0; k < n; ++k) {
         theta[static_cast<std::size_t>(k)] = start[static_cast<std::size_t>(k)].amplitude;
         theta[static_cast<std::size_t>(n + k)] = start[static_cast<std::size_t>(k)].position;
     }
     theta[static_cast<std::size_t>(2 * n)] = std::max(model.B, 0.5);
     std::vector<double> m;
-    if (!fit.values(theta, n, m)) {
+    if (!fit.values(theta, m)) {
         result.status = LeastSquaresResult::Status::Singular;
         return result;
     }
@@ -188,7 +217,7 @@ LeastSquaresResult FitKnownWidths(std::span<const double> y, int first, int last
     bool converged = false;
     for (int step = 0; step < MaxSteps && !converged; ++step) {
         ++result.iterations;
-        fit.normal(theta, n, m, h, g);
+        fit.normal(theta, m, h, g);
         bool moved = false;
         for (int damping = 0; damping < MaxDampings && !moved; ++damping) {
             std::vector<double> a = h;
@@ -202,7 +231,7 @@ LeastSquaresResult FitKnownWidths(std::span<const double> y, int first, int last
             for (int u = 0; u < p; ++u)
                 trial[static_cast<std::size_t>(u)] =
                     theta[static_cast<std::size_t>(u)] + delta[static_cast<std::size_t>(u)];
-            if (!fit.values(trial, n, mTrial)) {
+            if (!fit.values(trial, mTrial)) {
                 lambda = std::max(lambda * 10.0, 1e-3);
                 continue;
             }
@@ -225,13 +254,22 @@ LeastSquaresResult FitKnownWidths(std::span<const double> y, int first, int last
             lambda = std::max(lambda / 10.0, 1e-7);
         }
         if (!moved) {
-            // No step improves the likelihood: at its maximum to rounding.
-            converged = true;
+            // No step improves the likelihood: at its maximum to rounding
+            // when no step could raise it noticeably (the Gauss-Newton
+            // decrement), otherwise stuck.
+            std::vector<double> step = g;
+            if (!solveSpd(h, step, p))
+                break;
+            double decrement = 0.0;
+            for (int u = 0; u < p; ++u)
+                decrement += g[static_cast<std::size_t>(u)] * step[static_cast<std::size_t>(u)];
+            converged = decrement < 1e-6;
+            break;
         }
     }
     if (!converged)
         return result;
-    fit.normal(theta, n, m, h, g);
+    fit.normal(theta, m, h, g);
     result.chi2PerDof = fit.pearson(m) / static_cast<double>(fit.points() - p);
     // The covariance: the inverse of the information, one column at a time.
     std::vector<double> variances(static_cast<std::size_t>(p));
@@ -254,6 +292,19 @@ LeastSquaresResult FitKnownWidths(std::span<const double> y, int first, int last
     }
     result.model = model;
     result.model.B = theta[static_cast<std::size_t>(2 * n)];
+    if (freeNoise) {
+        // The uncertainty of the variance carried over to the noise; near
+        // zero, where that grows without bound, the root of the variance's own.
+        const double variance = theta[static_cast<std::size_t>(2 * n + 1)];
+        const double varianceError =
+            std::sqrt(variances[static_cast<std::size_t>(2 * n + 1)] * result.chi2PerDof);
+        result.model.Sigma = std::sqrt(std::max(variance, 0.0));
+        result.sigmaError = std::sqrt(varianceError);
+        if (result.model.Sigma > 0)
+            result.sigmaError =
+                std::min(result.sigmaError, varianceError / (2.0 * result.model.Sigma));
+        result.sigmaFree = true;
+    }
     result.baselineError =
         std::sqrt(variances[static_cast<std::size_t>(2 * n)] * result.chi2PerDof);
     result.freeParameters = p;

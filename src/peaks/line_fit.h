@@ -21,7 +21,10 @@ namespace quarvel {
 // engine spends most of its time setting itself up. The result has the
 // engine's meaning: positions relative to `first`, uncertainties from the
 // Fisher information scaled by Pearson's χ²/dof.
+// With `freeNoise` the noise (model.Sigma) is a free parameter too, one for
+// all the lines, for measuring widths.
 LeastSquaresResult FitKnownWidths(std::span<const double> y, int first, int last,
-                                  const std::vector<Peak>& start, const DetectorModel& model);
+                                  const std::vector<Peak>& start, const DetectorModel& model,
+                                  bool freeNoise = false);
 
 } // namespace quarvel

@@ -118,9 +118,12 @@ struct FittedCluster {
 
 class ClusterFitter {
 public:
+    // `final` fits found lines for the result; otherwise the fits only find
+    // the lines to measure widths on, and the quick fit serves all of them.
     ClusterFitter(const std::vector<double>& y, const std::vector<double>& background,
-                  const PeakWidths& widths, double significance)
-        : y_(y), background_(background), widths_(widths), significance_(significance)
+                  const PeakWidths& widths, double significance, bool final = true)
+        : y_(y), background_(background), widths_(widths), significance_(significance),
+          final_(final)
     {
     }
 
@@ -196,7 +199,7 @@ public:
             kept = std::move(s.peaks);
             // Lines that share a region are resolved by the engine, from
             // where the quick fit left them.
-            if (kept.size() > 1) {
+            if (final_ && kept.size() > 1) {
                 const Solved e = solve(start, true);
                 if (e.ok && e.peaks.size() == kept.size())
                     kept = e.peaks;
@@ -214,10 +217,10 @@ public:
                   [](const Candidate& a, const Candidate& b) { return a.index < b.index; });
         setRegion(start, static_cast<int>(y_.size()), true);
         LeastSquaresProblem p = problem(start);
-        p.freeWidths = true;
-        p.freeFano = false;
+        // One width for the lines, from the width where they are.
         p.model.Fano = 0.0;
-        const LeastSquaresResult r = FitLeastSquares(p);
+        p.model.Sigma = widths_.sigma(0.5 * (start.front().index + start.back().index));
+        const LeastSquaresResult r = FitKnownWidths(p.y, p.first, p.last, p.peaks, p.model, true);
         if (r.status != LeastSquaresResult::Status::Converged || !r.sigmaFree)
             return std::nullopt;
         return std::make_pair(r.model.Sigma, r.sigmaError);
@@ -414,6 +417,7 @@ private:
     const std::vector<double>& background_;
     PeakWidths widths_;
     double significance_;
+    bool final_;
     // Working state of the group being fitted.
     mutable int first_ = 0;
     mutable int last_ = 0;
@@ -441,7 +445,7 @@ std::vector<std::vector<Candidate>> groups(const std::vector<Candidate>& candida
 }
 
 std::vector<FoundPeak> search(const std::vector<double>& y, const std::vector<double>& background,
-                              const PeakWidths& widths, double significance)
+                              const PeakWidths& widths, double significance, bool final = true)
 {
     std::vector<double> net(y.size());
     for (std::size_t i = 0; i < y.size(); ++i)
@@ -489,7 +493,7 @@ std::vector<FoundPeak> search(const std::vector<double>& y, const std::vector<do
         }
         return f < std::min(0.85 * significance, 5.0) * std::sqrt(v);
     });
-    const ClusterFitter fitter(y, background, widths, significance);
+    const ClusterFitter fitter(y, background, widths, significance, final);
     const std::vector<std::vector<Candidate>> first = groups(candidates, widths);
     std::vector<std::vector<FoundPeak>> fitted(first.size());
     // Lines the filter could not see beside a bigger one come out of the fits;
@@ -565,8 +569,11 @@ PeakWidths widthLine(std::vector<WidthPoint> points, std::size_t size, const Spe
     if (std::any_of(points.begin(), points.end(), [](const WidthPoint& p) { return p.alone; }))
         std::erase_if(points, [](const WidthPoint& p) { return !p.alone; });
     const auto median = [](std::vector<double> v) {
-        std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
-        return v[v.size() / 2];
+        const auto middle = v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2);
+        std::nth_element(v.begin(), middle, v.end());
+        if (v.size() % 2 == 1)
+            return *middle;
+        return 0.5 * (*middle + *std::max_element(v.begin(), middle));
     };
     double lo = points.front().index;
     double hi = lo;
@@ -833,7 +840,7 @@ PeakSearchResult FindPeaks(std::span<const double> counts, const PeakSearchOptio
         if (y.size() >= 8) {
             // Widths are measured on strong lines only, so only they are looked for first.
             const std::vector<FoundPeak> strong =
-                search(y, r.background, r.widths, std::max(significance, StrongLine / 2.0));
+                search(y, r.background, r.widths, std::max(significance, StrongLine / 2.0), false);
             const PeakWidths measured = measuredWidths(y, r.background, strong, r.widths, r.scale);
             r.widths = measured;
             r.background = SnipBackground(y, r.widths);
