@@ -197,9 +197,13 @@ public:
                 }
             }
             kept = std::move(s.peaks);
-            // Lines that share a region are resolved by the engine, from
-            // where the quick fit left them.
-            if (final_ && kept.size() > 1) {
+            // Lines closer than about a width are resolved by the engine,
+            // from where the quick fit left them.
+            bool overlapping = false;
+            for (std::size_t i = 0; i + 1 < kept.size(); ++i)
+                overlapping = overlapping ||
+                              kept[i + 1].index - kept[i].index < 1.2 * widths_.fwhm(kept[i].index);
+            if (final_ && overlapping) {
                 const Solved e = solve(start, true);
                 if (e.ok && e.peaks.size() == kept.size())
                     kept = e.peaks;
@@ -806,8 +810,7 @@ std::vector<double> SnipBackground(std::span<const double> counts, const PeakWid
     std::vector<double> next = v;
     for (int k = 1; k <= steps; ++k) {
         for (int i = 1; i + 1 < n; ++i) {
-            const int p = static_cast<int>(
-                std::lround(double(k) * window[static_cast<std::size_t>(i)] / steps));
+            const int p = (k * window[static_cast<std::size_t>(i)] + steps / 2) / steps;
             if (p < 1 || i - p < 0 || i + p >= n)
                 continue;
             const double mean =
