@@ -150,9 +150,9 @@ TEST(IdentificationAccuracy, SingleElementsFromTitaniumToLead)
         }
     }
     f.print("single elements Ti to Pb");
-    EXPECT_GE(f.exactShare(), 0.9);
+    EXPECT_GE(f.exactShare(), 0.95);
     EXPECT_GE(f.positionShareWithin(15.0), 0.95);
-    EXPECT_GE(double(f.areasWithin2) / f.areas, 0.85);
+    EXPECT_GE(double(f.areasWithin2) / f.areas, 0.9);
 }
 
 TEST(IdentificationAccuracy, PairsWithOverlappingLines)
@@ -176,8 +176,8 @@ TEST(IdentificationAccuracy, PairsWithOverlappingLines)
         }
     }
     f.print("overlapping pairs");
-    EXPECT_GE(f.exactShare(), 0.8);
-    EXPECT_GE(f.positionShareWithin(15.0), 0.9);
+    EXPECT_GE(f.exactShare(), 0.95);
+    EXPECT_GE(f.positionShareWithin(15.0), 0.95);
 }
 
 // Mixtures of four to six elements between 3,000 and 100,000 counts in the
@@ -214,9 +214,9 @@ TEST(IdentificationAccuracy, MixturesOfFourToSixElements)
 {
     const Figures f = mixtures(77, 10000);
     f.print("mixtures of 4 to 6 elements");
-    EXPECT_GE(f.exactShare(), 0.6);
-    EXPECT_GE(f.positionShareWithin(15.0), 0.9);
-    EXPECT_GE(double(f.areasWithin2) / f.areas, 0.8);
+    EXPECT_GE(f.exactShare(), 0.85);
+    EXPECT_GE(f.positionShareWithin(15.0), 0.95);
+    EXPECT_GE(double(f.areasWithin2) / f.areas, 0.85);
 }
 
 // Other samples and other noise than those the search was developed on.
@@ -224,9 +224,9 @@ TEST(IdentificationAccuracy, MixturesOfOtherSeeds)
 {
     const Figures f = mixtures(4242, 30000);
     f.print("mixtures of 4 to 6 elements, other seeds");
-    EXPECT_GE(f.exactShare(), 0.5);
-    EXPECT_GE(f.positionShareWithin(15.0), 0.9);
-    EXPECT_GE(double(f.areasWithin2) / f.areas, 0.8);
+    EXPECT_GE(f.exactShare(), 0.8);
+    EXPECT_GE(f.positionShareWithin(15.0), 0.95);
+    EXPECT_GE(double(f.areasWithin2) / f.areas, 0.85);
 }
 
 } // namespace
