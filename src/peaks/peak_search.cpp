@@ -20,6 +20,10 @@ constexpr double FwhmPerSigma = 2.3548200450309493;
 // to tell the noise from the statistics.
 constexpr double StandardFano = 0.113;
 constexpr double MinPlausibleFano = 0.08;
+// Relative uncertainty of measured widths at least, and of the first rough
+// widths from half heights.
+constexpr double MinWidthError = 0.005;
+constexpr double RoughWidthError = 0.1;
 constexpr double MaxPlausibleFano = 0.16;
 // The least-squares engine fits at most this many lines at once.
 constexpr std::size_t MaxClusterPeaks = 12;
@@ -208,6 +212,8 @@ public:
                 if (e.ok && e.peaks.size() == kept.size())
                     kept = e.peaks;
             }
+            if (final_)
+                addWidthUncertainty(kept);
             break;
         }
         return kept;
@@ -380,6 +386,30 @@ private:
                 if (std::fabs(p.index - found->index) < 0.5 * widths_.sigma(p.index))
                     return std::nullopt;
         return found;
+    }
+
+    // The areas of lines fitted with measured widths also carry the widths'
+    // uncertainty: the change of the areas when the lines are fitted one
+    // standard uncertainty wider.
+    void addWidthUncertainty(std::vector<FoundPeak>& peaks) const
+    {
+        const double e = widths_.relativeError;
+        if (!(e > 0) || peaks.empty())
+            return;
+        PeakWidths wider = widths_;
+        wider.a *= (1.0 + e) * (1.0 + e);
+        wider.b *= (1.0 + e) * (1.0 + e);
+        wider.relativeError = 0.0;
+        const ClusterFitter other(y_, background_, wider, significance_, false);
+        std::vector<Candidate> at;
+        for (const FoundPeak& p : peaks)
+            at.push_back({p.index, p.area / (wider.sigma(p.index) * 2.5066)});
+        other.setRegion(at, static_cast<int>(y_.size()));
+        const Solved s = other.solve(at);
+        if (!s.ok || s.peaks.size() != peaks.size())
+            return;
+        for (std::size_t k = 0; k < peaks.size(); ++k)
+            peaks[k].areaError = std::hypot(peaks[k].areaError, s.peaks[k].area - peaks[k].area);
     }
 
     // A second line beside the biggest fitted one, on the side where the
@@ -560,7 +590,8 @@ std::vector<FoundPeak> search(const std::vector<double>& y, const std::vector<do
 struct WidthPoint {
     double index;
     double variance;
-    bool alone; // a line with no other near it
+    bool alone;           // a line with no other near it
+    double relativeError; // of the width, from its fit
 };
 
 // The variance a + b·i through widths measured at single lines. Two lines the
@@ -607,14 +638,29 @@ PeakWidths widthLine(std::vector<WidthPoint> points, std::size_t size, const Spe
     std::vector<double> as;
     for (const WidthPoint& p : points)
         as.push_back(p.variance - b * p.index);
-    const double a = median(as);
-    if (a <= 0.0) { // lines narrower than the standard statistics allow
+    PeakWidths w{median(as), b};
+    if (w.a <= 0.0) { // lines narrower than the standard statistics allow
         std::vector<double> vs;
         for (const WidthPoint& p : points)
             vs.push_back(p.variance);
-        return {std::max(median(vs), 0.25), 0.0};
+        w = {std::max(median(vs), 0.25), 0.0};
     }
-    return {a, b};
+    // How far the lines stray from the widths (a robust standard deviation),
+    // less for many lines; with few lines a few percent.
+    std::vector<double> off;
+    for (const WidthPoint& p : points)
+        off.push_back(std::fabs(std::sqrt(p.variance / w.variance(p.index)) - 1.0));
+    if (points.size() >= 3) {
+        w.relativeError =
+            std::max(MinWidthError, 1.4826 * median(off) / std::sqrt(double(off.size())));
+    } else {
+        // Too few lines for their spread: the widths' own uncertainties.
+        double sum = 0.0;
+        for (const WidthPoint& p : points)
+            sum += p.relativeError * p.relativeError;
+        w.relativeError = std::max(MinWidthError, std::sqrt(sum / double(points.size())));
+    }
+    return w;
 }
 
 // A first width from the half heights of the most prominent maxima, before
@@ -681,7 +727,7 @@ PeakWidths roughWidths(const std::vector<double>& y, const SpectrumScale& scale)
         const double right = (r > m.index ? crossing(r - 1, r) : double(r)) - m.index;
         // The narrower side is the one less spoilt by a neighbour.
         const double sigma = std::max(0.5, 2.0 * std::min(left, right) / FwhmPerSigma);
-        points.push_back({double(m.index), sigma * sigma, true});
+        points.push_back({double(m.index), sigma * sigma, true, RoughWidthError});
     }
     if (points.empty())
         return {1.0, 0.0};
@@ -732,7 +778,7 @@ PeakWidths measuredWidths(const std::vector<double>& y, const std::vector<double
         for (const Candidate& c : group)
             centre += c.index;
         centre /= static_cast<double>(group.size());
-        points.push_back({centre, w->first * w->first, all.size() == 1});
+        points.push_back({centre, w->first * w->first, all.size() == 1, w->second / w->first});
     }
     if (points.empty())
         return rough;

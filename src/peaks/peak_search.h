@@ -19,6 +19,9 @@ namespace quarvel {
 struct PeakWidths {
     double a = 1.0; // variance at index 0, channels²
     double b = 0.0; // growth of the variance per index, channels
+    // Relative standard uncertainty of the widths where they were measured
+    // on the spectrum's lines; 0 for the widths of a detector model.
+    double relativeError = 0.0;
 
     static PeakWidths fromModel(const DetectorModel& model);
     double variance(double index) const;
