@@ -71,10 +71,15 @@ public:
     }
 
     // The model over the points; false where it is not positive or a line has no width.
-    bool values(const std::vector<double>& theta, std::vector<double>& m) const
+    // The model over the points, and each line's shape (without its
+    // amplitude) in `shapes`, line after line; false where the model is not
+    // positive or a line has no width.
+    bool values(const std::vector<double>& theta, std::vector<double>& m,
+                std::vector<double>& shapes) const
     {
         const int n = n_;
         m.assign(static_cast<std::size_t>(points_), theta[static_cast<std::size_t>(2 * n)]);
+        shapes.assign(static_cast<std::size_t>(n * points_), 0.0);
         for (int k = 0; k < n; ++k) {
             const double a = theta[static_cast<std::size_t>(k)];
             const double x = theta[static_cast<std::size_t>(n + k)];
@@ -85,9 +90,11 @@ public:
             const double reach = 8.5 * std::sqrt(v);
             const int lo = std::max(0, static_cast<int>(std::floor(x - reach)));
             const int hi = std::min(points_ - 1, static_cast<int>(std::ceil(x + reach)));
+            double* shape = shapes.data() + static_cast<std::ptrdiff_t>(k) * points_;
             for (int j = lo; j <= hi; ++j) {
                 const double d = j - x;
-                m[static_cast<std::size_t>(j)] += a * std::exp(-d * d / (2.0 * v));
+                shape[j] = std::exp(-d * d / (2.0 * v));
+                m[static_cast<std::size_t>(j)] += a * shape[j];
             }
         }
         for (const double v : m)
@@ -112,7 +119,8 @@ public:
 
     // The Fisher information (weights 1/m) and the score of the likelihood.
     void normal(const std::vector<double>& theta, const std::vector<double>& m,
-                std::vector<double>& h, std::vector<double>& g) const
+                const std::vector<double>& shapes, std::vector<double>& h,
+                std::vector<double>& g) const
     {
         const int n = n_;
         const int p = parameters();
@@ -132,7 +140,7 @@ public:
                 const double a = theta[static_cast<std::size_t>(k)];
                 const double v = var[static_cast<std::size_t>(k)];
                 const double d = j - theta[static_cast<std::size_t>(n + k)];
-                const double e = std::exp(-d * d / (2.0 * v));
+                const double e = shapes[static_cast<std::size_t>(k * points_ + j)];
                 row[static_cast<std::size_t>(k)] = e;
                 row[static_cast<std::size_t>(n + k)] =
                     a * e * (d / v + d * d * dVariance_ / (2.0 * v * v));
@@ -204,7 +212,9 @@ LeastSquaresResult FitKnownWidths(std::span<const double> y, int first, int last
     }
     theta[static_cast<std::size_t>(2 * n)] = std::max(model.B, 0.5);
     std::vector<double> m;
-    if (!fit.values(theta, m)) {
+    std::vector<double> shapes;
+    std::vector<double> shapesTrial;
+    if (!fit.values(theta, m, shapes)) {
         result.status = LeastSquaresResult::Status::Singular;
         return result;
     }
@@ -217,7 +227,7 @@ LeastSquaresResult FitKnownWidths(std::span<const double> y, int first, int last
     bool converged = false;
     for (int step = 0; step < MaxSteps && !converged; ++step) {
         ++result.iterations;
-        fit.normal(theta, m, h, g);
+        fit.normal(theta, m, shapes, h, g);
         bool moved = false;
         for (int damping = 0; damping < MaxDampings && !moved; ++damping) {
             std::vector<double> a = h;
@@ -231,7 +241,7 @@ LeastSquaresResult FitKnownWidths(std::span<const double> y, int first, int last
             for (int u = 0; u < p; ++u)
                 trial[static_cast<std::size_t>(u)] =
                     theta[static_cast<std::size_t>(u)] + delta[static_cast<std::size_t>(u)];
-            if (!fit.values(trial, mTrial)) {
+            if (!fit.values(trial, mTrial, shapesTrial)) {
                 lambda = std::max(lambda * 10.0, 1e-3);
                 continue;
             }
@@ -250,6 +260,7 @@ LeastSquaresResult FitKnownWidths(std::span<const double> y, int first, int last
             converged = largestShift < 1e-3 && dev - devTrial < 1e-6;
             theta.swap(trial);
             m.swap(mTrial);
+            shapes.swap(shapesTrial);
             dev = devTrial;
             lambda = std::max(lambda / 10.0, 1e-7);
         }
@@ -269,7 +280,7 @@ LeastSquaresResult FitKnownWidths(std::span<const double> y, int first, int last
     }
     if (!converged)
         return result;
-    fit.normal(theta, m, h, g);
+    fit.normal(theta, m, shapes, h, g);
     result.chi2PerDof = fit.pearson(m) / static_cast<double>(fit.points() - p);
     // The covariance: the inverse of the information, one column at a time.
     std::vector<double> variances(static_cast<std::size_t>(p));

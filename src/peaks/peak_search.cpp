@@ -854,9 +854,10 @@ std::vector<double> SnipBackground(std::span<const double> counts, const PeakWid
     // channels.
     const int steps = std::min(widest, SnipSteps);
     std::vector<double> next = v;
+    const double perStep = 1.0 / steps;
     for (int k = 1; k <= steps; ++k) {
         for (int i = 1; i + 1 < n; ++i) {
-            const int p = (k * window[static_cast<std::size_t>(i)] + steps / 2) / steps;
+            const int p = static_cast<int>(k * window[static_cast<std::size_t>(i)] * perStep + 0.5);
             if (p < 1 || i - p < 0 || i + p >= n)
                 continue;
             const double mean =
