@@ -71,7 +71,11 @@ std::vector<Candidate> filterCandidates(const std::vector<double>& y,
 {
     const int n = static_cast<int>(y.size());
     std::vector<double> z(y.size(), 0.0);
+    std::vector<double> floored(y.size());
+    for (std::size_t i = 0; i < y.size(); ++i)
+        floored[i] = std::max(y[i], 1.0);
     std::vector<double> kernel;
+    std::vector<double> kernel2;
     double kernelWidth = 0.0;
     int h = 0;
     for (int i = 0; i < n; ++i) {
@@ -91,16 +95,28 @@ std::vector<Candidate> filterCandidates(const std::vector<double>& y,
             mean /= 2 * h + 1;
             for (double& c : kernel)
                 c -= mean;
+            kernel2.resize(kernel.size());
+            for (std::size_t k = 0; k < kernel.size(); ++k)
+                kernel2[k] = kernel[k] * kernel[k];
         }
         if (i - h < 0 || i + h >= n)
             continue;
+        // Only a maximum over the continuum is a candidate: elsewhere the
+        // filter need not be known.
+        const auto above = [&](int j) {
+            return j >= 0 && j < n && net[static_cast<std::size_t>(j)] > 0;
+        };
+        if (!above(i - 1) && !above(i) && !above(i + 1))
+            continue;
+        const double* c = kernel.data();
+        const double* c2 = kernel2.data();
+        const double* yk = y.data() + (i - h);
+        const double* fk = floored.data() + (i - h);
         double f = 0.0;
         double v = 0.0;
-        for (int k = -h; k <= h; ++k) {
-            const double c = kernel[static_cast<std::size_t>(k + h)];
-            const double yk = y[static_cast<std::size_t>(i + k)];
-            f += c * yk;
-            v += c * c * std::max(yk, 1.0);
+        for (int k = 0; k <= 2 * h; ++k) {
+            f += c[k] * yk[k];
+            v += c2[k] * fk[k];
         }
         z[static_cast<std::size_t>(i)] = f / std::sqrt(v);
     }
