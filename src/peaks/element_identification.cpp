@@ -40,6 +40,9 @@ constexpr double MaxSumShare = 0.05;
 // A peak alone, without a second line of its element, names the element only
 // when it is this significant; chance peaks of the noise rarely are.
 constexpr double LoneLineSignificance = 10.0;
+// Two chance peaks of the noise may happen to lie where two lines of an
+// element would: its main line must stand out more than the noise does.
+constexpr double PairedLineSignificance = 5.0;
 // An expected line that is missing by more than this many standard deviations
 // speaks against the element.
 constexpr double MissingLineSigmas = 3.5;
@@ -340,7 +343,7 @@ private:
             if (z > MissingLineSigmas)
                 c.score *= std::exp(-0.5 * (z - MissingLineSigmas) * (z - MissingLineSigmas));
         }
-        if (c.secondPeak < 0 && main.significance < LoneLineSignificance)
+        if (main.significance < (c.secondPeak < 0 ? LoneLineSignificance : PairedLineSignificance))
             return std::nullopt;
         if (c.score < MinScore)
             return std::nullopt;

@@ -160,8 +160,12 @@ public:
             setRegion(start, n);
             Solved s = solve(start);
             if (!s.ok) {
-                // Two lines that ran into one another: keep the bigger.
-                dropWeakest(start);
+                // A line the fit ran away with goes; else two lines ran into
+                // one another: the bigger stays.
+                if (s.bad >= 0)
+                    start.erase(start.begin() + s.bad);
+                else
+                    dropWeakest(start);
                 continue;
             }
             // Further fits start where this one ended, so that a line whose
@@ -259,6 +263,7 @@ private:
         std::vector<double> model; // over the region, continuum included
         double scale = 1.0;        // errors are scaled by √max(1, χ²/dof)
         double chi2PerDof = 1.0;
+        int bad = -1; // a line the fit ran away with: no counts, or out of the region
     };
 
     void setRegion(const std::vector<Candidate>& start, int n, bool raw = false) const
@@ -329,8 +334,10 @@ private:
         const double shift = r.model.B - level_;
         for (std::size_t i = 0; i < r.peaks.size(); ++i) {
             const double index = r.peaks[i].position + first_;
-            if (!(index >= first_ && index <= last_) || !(r.peaks[i].amplitude > 0))
+            if (!(index >= first_ && index <= last_) || !(r.peaks[i].amplitude > 0)) {
+                s.bad = static_cast<int>(i);
                 return s;
+            }
             const double sigma = widths_.sigma(index);
             const double toArea = sigma * std::sqrt(2.0 * std::numbers::pi);
             FoundPeak f;
