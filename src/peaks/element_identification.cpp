@@ -318,12 +318,13 @@ private:
             std::hypot(main.areaError * series.ratio, series.ratioTolerance * predicted);
         // A second line on a peak that another element's line already holds
         // may hide in it; it only must not be bigger than that peak.
+        // Its position is that of the line that holds it, so it says
+        // nothing about this one.
         const bool taken = apart && open_[static_cast<std::size_t>(q)].claimed > 0;
         if (taken) {
-            const double d = (peak(q).position - series.secondEnergy) / matchSigma(peak(q));
             const double z = std::min(0.0, (peak(q).area - predicted) /
                                                std::hypot(peak(q).areaError, predictedError));
-            c.score *= std::exp(-0.5 * z * z) * std::exp(-0.5 * std::max(0.0, d * d - 1.0));
+            c.score *= std::exp(-0.5 * z * z);
         } else if (apart) {
             const View second = view(q);
             const double d = (peak(q).position - series.secondEnergy) / matchSigma(peak(q));
