@@ -42,7 +42,7 @@ constexpr double MaxSumShare = 0.05;
 constexpr double LoneLineSignificance = 10.0;
 // Two chance peaks of the noise may happen to lie where two lines of an
 // element would: its main line must stand out more than the noise does.
-constexpr double PairedLineSignificance = 5.0;
+constexpr double PairedLineSignificance = 8.0;
 // An expected line that is missing by more than this many standard deviations
 // speaks against the element.
 constexpr double MissingLineSigmas = 3.5;
