@@ -79,8 +79,10 @@ struct FoundPeak {
     double area = 0.0;
     double areaError = 0.0;
     double background = 0.0; // continuum counts within one FWHM either side
-    // Net area over its uncertainty from the Poisson noise alone; areaError
-    // is larger where the fit's χ²/dof exceeds 1.
+    // Net area over its uncertainty from the Poisson noise alone. areaError
+    // is the fit's (the continuum level a free parameter of it), larger where
+    // the fit's χ²/dof exceeds 1, and with widths measured on the spectrum it
+    // also holds their uncertainty.
     double significance = 0.0;
     // Where the peak lies in point indices, for marking it on the chart.
     double index = 0.0;
