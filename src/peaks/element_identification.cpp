@@ -344,7 +344,13 @@ private:
             if (z > MissingLineSigmas)
                 c.score *= std::exp(-0.5 * (z - MissingLineSigmas) * (z - MissingLineSigmas));
         }
-        if (main.significance < (c.secondPeak < 0 ? LoneLineSignificance : PairedLineSignificance))
+        // What another element's line leaves of a peak is no chance peak: it
+        // stands out by LeftOverSigmas already, uncertain ratio included.
+        const bool leftOver = open_[static_cast<std::size_t>(p)].claimed > 0;
+        const double needed = c.secondPeak < 0 ? LoneLineSignificance
+                              : leftOver       ? LeftOverSigmas
+                                               : PairedLineSignificance;
+        if (main.significance < needed)
             return std::nullopt;
         if (c.score < MinScore)
             return std::nullopt;
