@@ -40,10 +40,16 @@ constexpr double MaxSumShare = 0.05;
 // A peak alone, without a second line of its element, names the element only
 // when it is this significant; chance peaks of the noise rarely are.
 constexpr double LoneLineSignificance = 10.0;
+// Two chance peaks of the noise may happen to lie where two lines of an
+// element would: its main line must stand out more than the noise does.
+constexpr double PairedLineSignificance = 8.0;
 // An expected line that is missing by more than this many standard deviations
 // speaks against the element.
 constexpr double MissingLineSigmas = 3.5;
 constexpr double MinScore = 0.01;
+// What an element's lines leave of a peak is looked at as a line of its own
+// when it stands out by this many standard deviations.
+constexpr double LeftOverSigmas = 4.0;
 
 const QString KAlpha = QStringLiteral("Kα");
 const QString KBeta = QStringLiteral("Kβ");
@@ -122,18 +128,31 @@ public:
     explicit Identifier(const PeakSearchResult& found) : found_(found)
     {
         result_.explanations.resize(found.peaks.size());
+        for (const FoundPeak& p : found.peaks)
+            open_.push_back({p.area, 0.0, 0.0, 0.0});
+        tried_.assign(found.peaks.size(), false);
     }
 
     Identification run()
     {
-        std::vector<int> order(found_.peaks.size());
-        for (std::size_t i = 0; i < order.size(); ++i)
-            order[i] = static_cast<int>(i);
-        std::sort(order.begin(), order.end(),
-                  [&](int a, int b) { return peak(a).area > peak(b).area; });
-        for (const int p : order)
-            if (explanation(p).kind == PeakExplanation::Kind::Unexplained)
-                explain(p);
+        // The biggest counts not yet explained first: a whole peak, or what
+        // is left of one when the lines found so far take less than it holds
+        // (a line of another element under an element's Kβ).
+        for (;;) {
+            int next = -1;
+            for (std::size_t i = 0; i < found_.peaks.size(); ++i) {
+                const int p = static_cast<int>(i);
+                if (tried_[i] || !(explanation(p).kind == PeakExplanation::Kind::Unexplained ||
+                                   leftOverIsSignificant(p)))
+                    continue;
+                if (next < 0 || view(p).area > view(next).area)
+                    next = p;
+            }
+            if (next < 0)
+                break;
+            tried_[static_cast<std::size_t>(next)] = true;
+            explain(next);
+        }
         for (std::size_t i = 0; i < found_.peaks.size(); ++i)
             if (result_.explanations[i].kind == PeakExplanation::Kind::Unexplained)
                 result_.unexplained.push_back(static_cast<int>(i));
@@ -151,6 +170,68 @@ private:
         double score = 0.0;
         int secondPeak = -1;
     };
+
+    // What of a peak the accepted lines leave: counts, their variance, and
+    // the sums of claimed counts and counts times energy, for the centroid.
+    struct OpenPart {
+        double area = 0.0;
+        double claimedVariance = 0.0;
+        double claimed = 0.0;
+        double claimedEnergy = 0.0;
+    };
+
+    // A peak as the identification sees it: the part of it still open.
+    struct View {
+        double position = 0.0;
+        double sigma = 0.0; // agreement width of the position, keV
+        double area = 0.0;
+        double areaError = 0.0;
+        double significance = 0.0;
+    };
+
+    View view(int i) const
+    {
+        const FoundPeak& p = peak(i);
+        const OpenPart& o = open_[static_cast<std::size_t>(i)];
+        View v{p.position, matchSigma(p), o.area,
+               std::hypot(p.areaError, std::sqrt(o.claimedVariance)), p.significance};
+        if (o.claimed > 0 && o.area > 0) {
+            // The peak's centroid less the lines already in it.
+            v.position = (p.area * p.position - o.claimedEnergy) / o.area;
+            v.sigma = std::min(v.sigma * p.area / o.area, 0.5 * p.fwhm);
+            v.significance = v.area / v.areaError;
+        }
+        return v;
+    }
+
+    bool leftOverIsSignificant(int i) const
+    {
+        const OpenPart& o = open_[static_cast<std::size_t>(i)];
+        if (o.claimed <= 0 || o.area <= 0)
+            return false;
+        const View v = view(i);
+        return v.area >= LeftOverSigmas * v.areaError;
+    }
+
+    void claim(int i, double energy, double counts, double variance)
+    {
+        OpenPart& o = open_[static_cast<std::size_t>(i)];
+        counts = std::clamp(counts, 0.0, o.area);
+        o.area -= counts;
+        o.claimed += counts;
+        o.claimedEnergy += counts * energy;
+        o.claimedVariance += variance;
+    }
+
+    // Which of two explanations of a peak is the better: an element already
+    // found, and one whose second line is there, before an element that only
+    // a lone line would bring in.
+    double rank(const ElementCandidate& c) const
+    {
+        const bool known = std::any_of(result_.elements.begin(), result_.elements.end(),
+                                       [&](const IdentifiedElement& e) { return e.Z == c.Z; });
+        return c.score * (known ? 2.0 : 1.0) * (c.secondPeak >= 0 ? 1.0 : 0.5);
+    }
 
     const FoundPeak& peak(int i) const { return found_.peaks[static_cast<std::size_t>(i)]; }
     PeakExplanation& explanation(int i)
@@ -214,39 +295,62 @@ private:
 
     std::optional<ElementCandidate> evaluate(int p, int Z, const Series& series) const
     {
-        const FoundPeak& main = peak(p);
-        const double dMain = (main.position - series.mainEnergy) / matchSigma(main);
+        const View main = view(p);
+        const double fwhm = fwhmAt(series.secondEnergy);
+        // A second line inside the main one's width may make one peak with
+        // it, at their centroid.
+        const bool close = std::fabs(series.secondEnergy - series.mainEnergy) < 0.7 * fwhm;
+        const int q = inSpectrum(series.secondEnergy) ? peakAt(series.secondEnergy) : -1;
+        const bool apart = q >= 0 && q != p;
+        double dMain = (main.position - series.mainEnergy) / main.sigma;
+        if (close && !apart) {
+            const double centroid =
+                (series.mainEnergy + series.ratio * series.secondEnergy) / (1.0 + series.ratio);
+            const double dCentroid = (main.position - centroid) / main.sigma;
+            if (std::fabs(dCentroid) < std::fabs(dMain))
+                dMain = dCentroid;
+        }
         if (std::fabs(dMain) > 3.0)
             return std::nullopt;
         ElementCandidate c{Z, &series, std::exp(-0.5 * dMain * dMain), -1};
-        const double fwhm = fwhmAt(series.secondEnergy);
-        // A second line inside the main one's width cannot be told apart from it.
-        if (std::fabs(series.secondEnergy - series.mainEnergy) >= 0.7 * fwhm &&
-            inSpectrum(series.secondEnergy)) {
-            const double predicted = main.area * series.ratio;
-            const double predictedError =
-                std::hypot(main.areaError * series.ratio, series.ratioTolerance * predicted);
-            const int q = peakAt(series.secondEnergy);
-            if (q >= 0 && q != p) {
-                const FoundPeak& second = peak(q);
-                const double d = (second.position - series.secondEnergy) / matchSigma(second);
-                const double z =
-                    (second.area - predicted) / std::hypot(second.areaError, predictedError);
-                // More counts than expected may belong to another element's line
-                // on the same place; fewer cannot.
-                const double zUsed = z < 0 ? z : std::min(z / 3.0, 1.5);
-                c.score *= std::exp(-0.5 * (d * d + zUsed * zUsed));
-                c.secondPeak = q;
-            } else if (!hiddenUnder(series.secondEnergy, (1.0 - series.ratioTolerance) * predicted,
-                                    fwhm, p)) {
-                const double expected = (1.0 - series.ratioTolerance) * predicted;
-                const double z =
-                    expected / std::sqrt(continuumAt(series.secondEnergy, fwhm) + expected + 1.0);
-                if (z > MissingLineSigmas)
-                    c.score *= std::exp(-0.5 * (z - MissingLineSigmas) * (z - MissingLineSigmas));
-            }
+        const double predicted = main.area * series.ratio;
+        const double predictedError =
+            std::hypot(main.areaError * series.ratio, series.ratioTolerance * predicted);
+        // A second line on a peak that another element's line already holds
+        // may hide in it; it only must not be bigger than that peak.
+        // Its position is that of the line that holds it, so it says
+        // nothing about this one.
+        const bool taken = apart && open_[static_cast<std::size_t>(q)].claimed > 0;
+        if (taken) {
+            const double z = std::min(0.0, (peak(q).area - predicted) /
+                                               std::hypot(peak(q).areaError, predictedError));
+            c.score *= std::exp(-0.5 * z * z);
+        } else if (apart) {
+            const View second = view(q);
+            const double d = (peak(q).position - series.secondEnergy) / matchSigma(peak(q));
+            const double z =
+                (second.area - predicted) / std::hypot(second.areaError, predictedError);
+            // More counts than expected may belong to another element's line
+            // on the same place; fewer cannot.
+            const double zUsed = z < 0 ? z : std::min(z / 3.0, 1.5);
+            c.score *= std::exp(-0.5 * (d * d + zUsed * zUsed));
+            c.secondPeak = q;
+        } else if (!close && inSpectrum(series.secondEnergy) &&
+                   !hiddenUnder(series.secondEnergy, (1.0 - series.ratioTolerance) * predicted,
+                                fwhm, p)) {
+            const double expected = (1.0 - series.ratioTolerance) * predicted;
+            const double z =
+                expected / std::sqrt(continuumAt(series.secondEnergy, fwhm) + expected + 1.0);
+            if (z > MissingLineSigmas)
+                c.score *= std::exp(-0.5 * (z - MissingLineSigmas) * (z - MissingLineSigmas));
         }
-        if (c.secondPeak < 0 && main.significance < LoneLineSignificance)
+        // What another element's line leaves of a peak is no chance peak: it
+        // stands out by LeftOverSigmas already, uncertain ratio included.
+        const bool leftOver = open_[static_cast<std::size_t>(p)].claimed > 0;
+        const double needed = c.secondPeak < 0 ? LoneLineSignificance
+                              : leftOver       ? LeftOverSigmas
+                                               : PairedLineSignificance;
+        if (main.significance < needed)
             return std::nullopt;
         if (c.score < MinScore)
             return std::nullopt;
@@ -257,10 +361,12 @@ private:
     // than a width away, which the search could not split from it.
     bool hiddenUnder(double energy, double counts, double fwhm, int except) const
     {
+        // A line much weaker than a neighbour also gets lost in its flank.
         for (std::size_t q = 0; q < found_.peaks.size(); ++q) {
             const FoundPeak& other = found_.peaks[q];
-            if (static_cast<int>(q) != except && std::fabs(other.position - energy) < 0.6 * fwhm &&
-                other.area >= 0.5 * counts)
+            const double d = std::fabs(other.position - energy);
+            if (static_cast<int>(q) != except && ((d < 0.6 * fwhm && other.area >= 0.5 * counts) ||
+                                                  (d < 1.5 * fwhm && other.area >= 10.0 * counts)))
                 return true;
         }
         return false;
@@ -365,7 +471,7 @@ private:
                 continue;
             for (const Series& s : series(Z)) {
                 const std::optional<ElementCandidate> c = evaluate(p, Z, s);
-                if (c && (!best || c->score > best->score))
+                if (c && (!best || rank(*c) > rank(*best)))
                     best = c;
             }
         }
@@ -377,21 +483,24 @@ private:
                     continue;
                 for (const Series& s : series(Z)) {
                     const std::optional<ElementCandidate> c = bySecondLine(p, Z, s);
-                    if (c && (!best || c->score > best->score))
+                    if (c && (!best || rank(*c) > rank(*best)))
                         best = c;
                 }
             }
             if (best) {
                 const int main = peakAt(best->series->mainEnergy);
                 best->secondPeak = p;
+                const View second = view(p);
                 accept(main, *best);
+                claim(p, best->series->secondEnergy, second.area, 0.0);
                 return;
             }
         }
         // A sum or escape peak of lines already explained comes before a new
         // element, unless a second line of that element backs it.
         const bool strongElement = best && best->secondPeak >= 0 && best->score >= 0.3;
-        if (!strongElement) {
+        const bool leftOver = explanation(p).kind != PeakExplanation::Kind::Unexplained;
+        if (!strongElement && !leftOver) {
             std::optional<CandidateLine> other = escapeOf(p);
             if (!other)
                 other = sumOf(p);
@@ -429,18 +538,34 @@ private:
             it = result_.elements.end() - 1;
         }
         it->score = std::max(it->score, c.score);
-        const auto support = [&](int q, const QString& line, double energy) {
-            const FoundPeak& f = peak(q);
-            it->lines.push_back({line, energy, q, f.area, f.areaError});
+        const auto support = [&](int q, const QString& line, double energy, double area,
+                                 double areaError) {
+            it->lines.push_back({line, energy, q, area, areaError});
             PeakExplanation& e = explanation(q);
             if (e.kind == PeakExplanation::Kind::Unexplained) {
                 e.kind = PeakExplanation::Kind::Element;
                 e.line = {CandidateLine::Kind::Element, c.Z, 0, info->symbol, line, energy};
             }
         };
-        support(p, c.series->main, c.series->mainEnergy);
-        if (c.secondPeak >= 0)
-            support(c.secondPeak, c.series->second, c.series->secondEnergy);
+        // The main line takes what is open of its peak; the second line the
+        // counts the ratio gives it, or all of its peak's open counts when
+        // that is the lesser.
+        const View main = view(p);
+        support(p, c.series->main, c.series->mainEnergy, main.area, main.areaError);
+        claim(p, c.series->mainEnergy, main.area, 0.0);
+        if (c.secondPeak >= 0) {
+            const View second = view(c.secondPeak);
+            const double predicted = main.area * c.series->ratio;
+            const double variance = std::pow(c.series->ratioTolerance * predicted, 2) +
+                                    std::pow(main.areaError * c.series->ratio, 2);
+            // Counts beyond the ratio's reach stay open for another line.
+            const double taken =
+                second.area > predicted + 2.0 * std::sqrt(variance) ? predicted : second.area;
+            support(c.secondPeak, c.series->second, c.series->secondEnergy, taken,
+                    taken == second.area ? second.areaError : std::sqrt(variance));
+            claim(c.secondPeak, c.series->secondEnergy, taken,
+                  taken == second.area ? 0.0 : variance);
+        }
         std::stable_sort(
             it->lines.begin(), it->lines.end(),
             [](const SupportingLine& a, const SupportingLine& b) { return a.area > b.area; });
@@ -448,6 +573,8 @@ private:
 
     const PeakSearchResult& found_;
     Identification result_;
+    std::vector<OpenPart> open_;
+    std::vector<bool> tried_;
     std::vector<std::vector<Series>> seriesCache_ =
         std::vector<std::vector<Series>>(LastElementZ + 1);
 };

@@ -4,9 +4,11 @@
 
 #include "analysis/fit_least_squares.h"
 #include "peaks/element_identification.h"
+#include "peaks/line_fit.h"
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 namespace quarvel {
@@ -17,6 +19,12 @@ constexpr double FwhmPerSigma = 2.3548200450309493;
 // The standard Fano factor of the program, for widths measured on too few lines
 // to tell the noise from the statistics.
 constexpr double StandardFano = 0.113;
+constexpr double MinPlausibleFano = 0.08;
+// Relative uncertainty of measured widths at least, and of the first rough
+// widths from half heights.
+constexpr double MinWidthError = 0.005;
+constexpr double RoughWidthError = 0.1;
+constexpr double MaxPlausibleFano = 0.16;
 // The least-squares engine fits at most this many lines at once.
 constexpr std::size_t MaxClusterPeaks = 12;
 // Lines whose widths are measured stand out this many standard deviations.
@@ -25,6 +33,8 @@ constexpr double StrongLine = 20.0;
 constexpr int SnipSteps = 24;
 // Lines added where a fit leaves a significant excess, per group of peaks.
 constexpr int MaxAddedPeaks = 3;
+// A fit with χ²/dof above this leaves room for a line it does not have.
+constexpr double PoorFit = 1.5;
 
 double lls(double y)
 {
@@ -61,7 +71,11 @@ std::vector<Candidate> filterCandidates(const std::vector<double>& y,
 {
     const int n = static_cast<int>(y.size());
     std::vector<double> z(y.size(), 0.0);
+    std::vector<double> floored(y.size());
+    for (std::size_t i = 0; i < y.size(); ++i)
+        floored[i] = std::max(y[i], 1.0);
     std::vector<double> kernel;
+    std::vector<double> kernel2;
     double kernelWidth = 0.0;
     int h = 0;
     for (int i = 0; i < n; ++i) {
@@ -81,16 +95,28 @@ std::vector<Candidate> filterCandidates(const std::vector<double>& y,
             mean /= 2 * h + 1;
             for (double& c : kernel)
                 c -= mean;
+            kernel2.resize(kernel.size());
+            for (std::size_t k = 0; k < kernel.size(); ++k)
+                kernel2[k] = kernel[k] * kernel[k];
         }
         if (i - h < 0 || i + h >= n)
             continue;
+        // Only a maximum over the continuum is a candidate: elsewhere the
+        // filter need not be known.
+        const auto above = [&](int j) {
+            return j >= 0 && j < n && net[static_cast<std::size_t>(j)] > 0;
+        };
+        if (!above(i - 1) && !above(i) && !above(i + 1))
+            continue;
+        const double* c = kernel.data();
+        const double* c2 = kernel2.data();
+        const double* yk = y.data() + (i - h);
+        const double* fk = floored.data() + (i - h);
         double f = 0.0;
         double v = 0.0;
-        for (int k = -h; k <= h; ++k) {
-            const double c = kernel[static_cast<std::size_t>(k + h)];
-            const double yk = y[static_cast<std::size_t>(i + k)];
-            f += c * yk;
-            v += c * c * std::max(yk, 1.0);
+        for (int k = 0; k <= 2 * h; ++k) {
+            f += c[k] * yk[k];
+            v += c2[k] * fk[k];
         }
         z[static_cast<std::size_t>(i)] = f / std::sqrt(v);
     }
@@ -112,9 +138,12 @@ struct FittedCluster {
 
 class ClusterFitter {
 public:
+    // `final` fits found lines for the result; otherwise the fits only find
+    // the lines to measure widths on, and the quick fit serves all of them.
     ClusterFitter(const std::vector<double>& y, const std::vector<double>& background,
-                  const PeakWidths& widths, double significance)
-        : y_(y), background_(background), widths_(widths), significance_(significance)
+                  const PeakWidths& widths, double significance, bool final = true)
+        : y_(y), background_(background), widths_(widths), significance_(significance),
+          final_(final)
     {
     }
 
@@ -124,14 +153,19 @@ public:
     {
         const int n = static_cast<int>(y_.size());
         std::vector<FoundPeak> kept;
+        bool triedTwo = false;
         for (int added = 0; !start.empty();) {
             std::sort(start.begin(), start.end(),
                       [](const Candidate& a, const Candidate& b) { return a.index < b.index; });
             setRegion(start, n);
             Solved s = solve(start);
             if (!s.ok) {
-                // Two lines that ran into one another: keep the bigger.
-                dropWeakest(start);
+                // A line the fit ran away with goes; else two lines ran into
+                // one another: the bigger stays.
+                if (s.bad >= 0)
+                    start.erase(start.begin() + s.bad);
+                else
+                    dropWeakest(start);
                 continue;
             }
             // Further fits start where this one ended, so that a line whose
@@ -145,7 +179,7 @@ public:
             for (std::size_t i = 0; i + 1 < s.peaks.size() && split < 0; ++i)
                 for (std::size_t j = i + 1; j < s.peaks.size() && split < 0; ++j)
                     if (std::fabs(s.peaks[i].index - s.peaks[j].index) <
-                        0.5 * widths_.fwhm(s.peaks[i].index))
+                        0.4 * widths_.fwhm(s.peaks[i].index))
                         split = static_cast<int>(s.peaks[i].area < s.peaks[j].area ? i : j);
             if (split >= 0) {
                 start.erase(start.begin() + split);
@@ -175,8 +209,31 @@ public:
                     ++added;
                     continue;
                 }
+                // Two lines closer than a width make one peak wider than a
+                // line: where the fit is poor, the biggest peak is tried as two.
+                if (!triedTwo && s.chi2PerDof > PoorFit) {
+                    triedTwo = true;
+                    if (const std::optional<Candidate> other = partner(s)) {
+                        start.push_back(*other);
+                        ++added;
+                        continue;
+                    }
+                }
             }
             kept = std::move(s.peaks);
+            // Lines closer than about a width are resolved by the engine,
+            // from where the quick fit left them.
+            bool overlapping = false;
+            for (std::size_t i = 0; i + 1 < kept.size(); ++i)
+                overlapping = overlapping ||
+                              kept[i + 1].index - kept[i].index < 1.2 * widths_.fwhm(kept[i].index);
+            if (final_ && overlapping) {
+                const Solved e = solve(start, true);
+                if (e.ok && e.peaks.size() == kept.size())
+                    kept = e.peaks;
+            }
+            if (final_)
+                addWidthUncertainty(kept);
             break;
         }
         return kept;
@@ -190,10 +247,10 @@ public:
                   [](const Candidate& a, const Candidate& b) { return a.index < b.index; });
         setRegion(start, static_cast<int>(y_.size()), true);
         LeastSquaresProblem p = problem(start);
-        p.freeWidths = true;
-        p.freeFano = false;
+        // One width for the lines, from the width where they are.
         p.model.Fano = 0.0;
-        const LeastSquaresResult r = FitLeastSquares(p);
+        p.model.Sigma = widths_.sigma(0.5 * (start.front().index + start.back().index));
+        const LeastSquaresResult r = FitKnownWidths(p.y, p.first, p.last, p.peaks, p.model, true);
         if (r.status != LeastSquaresResult::Status::Converged || !r.sigmaFree)
             return std::nullopt;
         return std::make_pair(r.model.Sigma, r.sigmaError);
@@ -205,6 +262,8 @@ private:
         std::vector<FoundPeak> peaks;
         std::vector<double> model; // over the region, continuum included
         double scale = 1.0;        // errors are scaled by √max(1, χ²/dof)
+        double chi2PerDof = 1.0;
+        int bad = -1; // a line the fit ran away with: no counts, or out of the region
     };
 
     void setRegion(const std::vector<Candidate>& start, int n, bool raw = false) const
@@ -257,21 +316,28 @@ private:
         return p;
     }
 
-    Solved solve(const std::vector<Candidate>& start) const
+    // `engine` fits with the program's least-squares engine; otherwise the
+    // quicker fit of lines of known widths, for deciding which lines there are.
+    Solved solve(const std::vector<Candidate>& start, bool engine = false) const
     {
         Solved s;
-        const LeastSquaresResult r = FitLeastSquares(problem(start));
+        const LeastSquaresProblem p = problem(start);
+        const LeastSquaresResult r =
+            engine ? FitLeastSquares(p) : FitKnownWidths(p.y, p.first, p.last, p.peaks, p.model);
         if (r.status != LeastSquaresResult::Status::Converged)
             return s;
         // Below a χ²/dof of 1 the scatter is smaller than Poisson only by
         // chance; the Poisson uncertainties are the floor.
         const double chi = std::sqrt(std::max(r.chi2PerDof, 1e-12));
         s.scale = std::max(1.0, chi) / chi;
+        s.chi2PerDof = r.chi2PerDof;
         const double shift = r.model.B - level_;
         for (std::size_t i = 0; i < r.peaks.size(); ++i) {
             const double index = r.peaks[i].position + first_;
-            if (!(index >= first_ && index <= last_) || !(r.peaks[i].amplitude > 0))
+            if (!(index >= first_ && index <= last_) || !(r.peaks[i].amplitude > 0)) {
+                s.bad = static_cast<int>(i);
                 return s;
+            }
             const double sigma = widths_.sigma(index);
             const double toArea = sigma * std::sqrt(2.0 * std::numbers::pi);
             FoundPeak f;
@@ -345,6 +411,57 @@ private:
         return found;
     }
 
+    // The areas of lines fitted with measured widths also carry the widths'
+    // uncertainty: the change of the areas when the lines are fitted one
+    // standard uncertainty wider.
+    void addWidthUncertainty(std::vector<FoundPeak>& peaks) const
+    {
+        const double e = widths_.relativeError;
+        if (!(e > 0) || peaks.empty())
+            return;
+        PeakWidths wider = widths_;
+        wider.a *= (1.0 + e) * (1.0 + e);
+        wider.b *= (1.0 + e) * (1.0 + e);
+        wider.relativeError = 0.0;
+        const ClusterFitter other(y_, background_, wider, significance_, false);
+        std::vector<Candidate> at;
+        for (const FoundPeak& p : peaks)
+            at.push_back({p.index, p.area / (wider.sigma(p.index) * 2.5066)});
+        other.setRegion(at, static_cast<int>(y_.size()));
+        const Solved s = other.solve(at);
+        if (!s.ok || s.peaks.size() != peaks.size())
+            return;
+        for (std::size_t k = 0; k < peaks.size(); ++k)
+            peaks[k].areaError = std::hypot(peaks[k].areaError, s.peaks[k].area - peaks[k].area);
+    }
+
+    // A second line beside the biggest fitted one, on the side where the
+    // counts stand above the fit.
+    std::optional<Candidate> partner(const Solved& s) const
+    {
+        const auto biggest = std::max_element(
+            s.peaks.begin(), s.peaks.end(),
+            [](const FoundPeak& a, const FoundPeak& b) { return a.area < b.area; });
+        if (biggest == s.peaks.end())
+            return std::nullopt;
+        const double sigma = widths_.sigma(biggest->index);
+        const int len = last_ - first_ + 1;
+        const auto side = [&](double from, double to) {
+            double sum = 0.0;
+            for (int k = std::max(0, static_cast<int>(std::ceil(from)) - first_);
+                 k <= std::min(len - 1, static_cast<int>(std::floor(to)) - first_); ++k)
+                sum += shifted_[static_cast<std::size_t>(k)] - s.model[static_cast<std::size_t>(k)];
+            return sum;
+        };
+        const double left = side(biggest->index - 2.5 * sigma, biggest->index - 0.8 * sigma);
+        const double right = side(biggest->index + 0.8 * sigma, biggest->index + 2.5 * sigma);
+        if (std::max(left, right) <= 0.0)
+            return std::nullopt;
+        const double shift = (right > left ? 1.0 : -1.0) * 1.2 * sigma;
+        const double amplitude = biggest->area / (sigma * 2.5066);
+        return Candidate{biggest->index + shift, 0.5 * amplitude};
+    }
+
     static void dropWeakest(std::vector<Candidate>& start)
     {
         const auto weakest = std::min_element(
@@ -357,6 +474,7 @@ private:
     const std::vector<double>& background_;
     PeakWidths widths_;
     double significance_;
+    bool final_;
     // Working state of the group being fitted.
     mutable int first_ = 0;
     mutable int last_ = 0;
@@ -384,7 +502,7 @@ std::vector<std::vector<Candidate>> groups(const std::vector<Candidate>& candida
 }
 
 std::vector<FoundPeak> search(const std::vector<double>& y, const std::vector<double>& background,
-                              const PeakWidths& widths, double significance)
+                              const PeakWidths& widths, double significance, bool final = true)
 {
     std::vector<double> net(y.size());
     for (std::size_t i = 0; i < y.size(); ++i)
@@ -411,10 +529,18 @@ std::vector<FoundPeak> search(const std::vector<double>& y, const std::vector<do
         const auto i = static_cast<int>(c.index);
         const double sigma = widths.sigma(i);
         const int h = std::max(1, static_cast<int>(std::ceil(2.0 * sigma)));
+        // The lowest stretch of about a width beside the candidate: a stretch
+        // on a neighbouring line is no zero.
         const int near = static_cast<int>(std::ceil(3.0 * sigma));
-        const int far = static_cast<int>(std::ceil(6.0 * sigma));
-        const double zero =
-            std::max(0.0, std::min(netMean(i - far, i - near), netMean(i + near, i + far)));
+        const int far = static_cast<int>(std::ceil(7.0 * sigma));
+        const int step = std::max(1, static_cast<int>(std::lround(sigma)));
+        double zero = std::numeric_limits<double>::infinity();
+        for (int d = near; d + step <= far; d += step)
+            zero = std::min({zero, netMean(i - d - step, i - d), netMean(i + d, i + d + step)});
+        // How low the estimate runs is about the noise of the continuum, no
+        // more: the flanks of lines on both sides must not lift the zero.
+        const double noise = std::sqrt(std::max(background[static_cast<std::size_t>(i)], 1.0));
+        zero = std::isfinite(zero) ? std::clamp(zero, 0.0, noise) : 0.0;
         double f = 0.0;
         double v = 0.0;
         for (int k = std::max(0, i - h); k <= std::min(n - 1, i + h); ++k) {
@@ -424,11 +550,60 @@ std::vector<FoundPeak> search(const std::vector<double>& y, const std::vector<do
         }
         return f < std::min(0.85 * significance, 5.0) * std::sqrt(v);
     });
-    const ClusterFitter fitter(y, background, widths, significance);
+    const ClusterFitter fitter(y, background, widths, significance, final);
+    const std::vector<std::vector<Candidate>> first = groups(candidates, widths);
+    std::vector<std::vector<FoundPeak>> fitted(first.size());
+    // Lines the filter could not see beside a bigger one come out of the fits;
+    // a group whose region reaches such a line of another group is fitted
+    // again together with it. The candidates a fit dropped go along, as the
+    // misfit of the missing neighbour may have been what dropped them.
+    struct Tagged {
+        Candidate c;
+        std::size_t group;
+    };
+    std::vector<Tagged> tagged;
+    for (std::size_t g = 0; g < first.size(); ++g) {
+        fitted[g] = fitter.fit(first[g]);
+        for (const FoundPeak& p : fitted[g])
+            tagged.push_back({{p.index, p.area / (widths.sigma(p.index) * 2.5066)}, g});
+        for (const Candidate& c : first[g])
+            if (std::none_of(fitted[g].begin(), fitted[g].end(), [&](const FoundPeak& p) {
+                    return std::fabs(p.index - c.index) < 0.5 * widths.fwhm(c.index);
+                }))
+                tagged.push_back({c, g});
+    }
+    std::sort(tagged.begin(), tagged.end(),
+              [](const Tagged& a, const Tagged& b) { return a.c.index < b.c.index; });
+    // Groups of pass one joined by a neighbour in reach, as runs of group numbers.
+    std::vector<std::size_t> joined(first.size());
+    for (std::size_t g = 0; g < joined.size(); ++g)
+        joined[g] = g;
+    for (std::size_t k = 1; k < tagged.size(); ++k) {
+        const Tagged& a = tagged[k - 1];
+        const Tagged& b = tagged[k];
+        const double reach = 3.5 * (widths.sigma(a.c.index) + widths.sigma(b.c.index));
+        if (a.group != b.group && b.c.index - a.c.index < reach)
+            joined[std::max(a.group, b.group)] = joined[std::min(a.group, b.group)];
+    }
+    for (std::size_t g = 0; g < joined.size(); ++g)
+        joined[g] = joined[joined[g]];
     std::vector<FoundPeak> peaks;
-    for (const std::vector<Candidate>& group : groups(candidates, widths)) {
-        std::vector<FoundPeak> fitted = fitter.fit(group);
-        peaks.insert(peaks.end(), fitted.begin(), fitted.end());
+    for (std::size_t g = 0; g < first.size();) {
+        std::size_t end = g + 1;
+        while (end < first.size() && joined[end] == joined[g])
+            ++end;
+        std::vector<Candidate> together;
+        for (const Tagged& t : tagged)
+            if (t.group >= g && t.group < end)
+                together.push_back(t.c);
+        if (end == g + 1 || together.size() > MaxClusterPeaks) {
+            for (std::size_t k = g; k < end; ++k)
+                peaks.insert(peaks.end(), fitted[k].begin(), fitted[k].end());
+        } else {
+            const std::vector<FoundPeak> again = fitter.fit(together);
+            peaks.insert(peaks.end(), again.begin(), again.end());
+        }
+        g = end;
     }
     std::sort(peaks.begin(), peaks.end(),
               [](const FoundPeak& a, const FoundPeak& b) { return a.index < b.index; });
@@ -438,7 +613,8 @@ std::vector<FoundPeak> search(const std::vector<double>& y, const std::vector<do
 struct WidthPoint {
     double index;
     double variance;
-    bool alone; // a line with no other near it
+    bool alone;           // a line with no other near it
+    double relativeError; // of the width, from its fit
 };
 
 // The variance a + b·i through widths measured at single lines. Two lines the
@@ -451,8 +627,11 @@ PeakWidths widthLine(std::vector<WidthPoint> points, std::size_t size, const Spe
     if (std::any_of(points.begin(), points.end(), [](const WidthPoint& p) { return p.alone; }))
         std::erase_if(points, [](const WidthPoint& p) { return !p.alone; });
     const auto median = [](std::vector<double> v) {
-        std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
-        return v[v.size() / 2];
+        const auto middle = v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2);
+        std::nth_element(v.begin(), middle, v.end());
+        if (v.size() % 2 == 1)
+            return *middle;
+        return 0.5 * (*middle + *std::max_element(v.begin(), middle));
     };
     double lo = points.front().index;
     double hi = lo;
@@ -469,20 +648,42 @@ PeakWidths widthLine(std::vector<WidthPoint> points, std::size_t size, const Spe
                 if (std::fabs(points[j].index - points[i].index) > 0.05 * (hi - lo))
                     slopes.push_back((points[j].variance - points[i].variance) /
                                      (points[j].index - points[i].index));
-        if (!slopes.empty())
-            b = std::max(0.0, median(slopes));
+        if (!slopes.empty()) {
+            // Few lines at low energies make the slope uncertain, and the
+            // variance at low energies with it: where the lines agree with
+            // the Fano factors silicon detectors have, the standard one stays.
+            const double measured = std::max(0.0, median(slopes));
+            const double fano = scale.calibrated ? measured * scale.slope / PairEnergyKeV : 0.0;
+            if (!(fano >= MinPlausibleFano && fano <= MaxPlausibleFano))
+                b = measured;
+        }
     }
     std::vector<double> as;
     for (const WidthPoint& p : points)
         as.push_back(p.variance - b * p.index);
-    const double a = median(as);
-    if (a <= 0.0) { // lines narrower than the standard statistics allow
+    PeakWidths w{median(as), b};
+    if (w.a <= 0.0) { // lines narrower than the standard statistics allow
         std::vector<double> vs;
         for (const WidthPoint& p : points)
             vs.push_back(p.variance);
-        return {std::max(median(vs), 0.25), 0.0};
+        w = {std::max(median(vs), 0.25), 0.0};
     }
-    return {a, b};
+    // How far the lines stray from the widths (a robust standard deviation),
+    // less for many lines; with few lines a few percent.
+    std::vector<double> off;
+    for (const WidthPoint& p : points)
+        off.push_back(std::fabs(std::sqrt(p.variance / w.variance(p.index)) - 1.0));
+    if (points.size() >= 3) {
+        w.relativeError =
+            std::max(MinWidthError, 1.4826 * median(off) / std::sqrt(double(off.size())));
+    } else {
+        // Too few lines for their spread: the widths' own uncertainties.
+        double sum = 0.0;
+        for (const WidthPoint& p : points)
+            sum += p.relativeError * p.relativeError;
+        w.relativeError = std::max(MinWidthError, std::sqrt(sum / double(points.size())));
+    }
+    return w;
 }
 
 // A first width from the half heights of the most prominent maxima, before
@@ -549,7 +750,7 @@ PeakWidths roughWidths(const std::vector<double>& y, const SpectrumScale& scale)
         const double right = (r > m.index ? crossing(r - 1, r) : double(r)) - m.index;
         // The narrower side is the one less spoilt by a neighbour.
         const double sigma = std::max(0.5, 2.0 * std::min(left, right) / FwhmPerSigma);
-        points.push_back({double(m.index), sigma * sigma, true});
+        points.push_back({double(m.index), sigma * sigma, true, RoughWidthError});
     }
     if (points.empty())
         return {1.0, 0.0};
@@ -600,7 +801,7 @@ PeakWidths measuredWidths(const std::vector<double>& y, const std::vector<double
         for (const Candidate& c : group)
             centre += c.index;
         centre /= static_cast<double>(group.size());
-        points.push_back({centre, w->first * w->first, all.size() == 1});
+        points.push_back({centre, w->first * w->first, all.size() == 1, w->second / w->first});
     }
     if (points.empty())
         return rough;
@@ -676,10 +877,10 @@ std::vector<double> SnipBackground(std::span<const double> counts, const PeakWid
     // channels.
     const int steps = std::min(widest, SnipSteps);
     std::vector<double> next = v;
+    const double perStep = 1.0 / steps;
     for (int k = 1; k <= steps; ++k) {
         for (int i = 1; i + 1 < n; ++i) {
-            const int p = static_cast<int>(
-                std::lround(double(k) * window[static_cast<std::size_t>(i)] / steps));
+            const int p = static_cast<int>(k * window[static_cast<std::size_t>(i)] * perStep + 0.5);
             if (p < 1 || i - p < 0 || i + p >= n)
                 continue;
             const double mean =
@@ -712,7 +913,7 @@ PeakSearchResult FindPeaks(std::span<const double> counts, const PeakSearchOptio
         if (y.size() >= 8) {
             // Widths are measured on strong lines only, so only they are looked for first.
             const std::vector<FoundPeak> strong =
-                search(y, r.background, r.widths, std::max(significance, StrongLine / 2.0));
+                search(y, r.background, r.widths, std::max(significance, StrongLine / 2.0), false);
             const PeakWidths measured = measuredWidths(y, r.background, strong, r.widths, r.scale);
             r.widths = measured;
             r.background = SnipBackground(y, r.widths);

@@ -19,6 +19,9 @@ namespace quarvel {
 struct PeakWidths {
     double a = 1.0; // variance at index 0, channels²
     double b = 0.0; // growth of the variance per index, channels
+    // Relative standard uncertainty of the widths where they were measured
+    // on the spectrum's lines; 0 for the widths of a detector model.
+    double relativeError = 0.0;
 
     static PeakWidths fromModel(const DetectorModel& model);
     double variance(double index) const;
@@ -76,8 +79,10 @@ struct FoundPeak {
     double area = 0.0;
     double areaError = 0.0;
     double background = 0.0; // continuum counts within one FWHM either side
-    // Net area over its uncertainty from the Poisson noise alone; areaError
-    // is larger where the fit's χ²/dof exceeds 1.
+    // Net area over its uncertainty from the Poisson noise alone. areaError
+    // is the fit's (the continuum level a free parameter of it), larger where
+    // the fit's χ²/dof exceeds 1, and with widths measured on the spectrum it
+    // also holds their uncertainty.
     double significance = 0.0;
     // Where the peak lies in point indices, for marking it on the chart.
     double index = 0.0;

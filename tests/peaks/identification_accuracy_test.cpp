@@ -150,9 +150,9 @@ TEST(IdentificationAccuracy, SingleElementsFromTitaniumToLead)
         }
     }
     f.print("single elements Ti to Pb");
-    EXPECT_GE(f.exactShare(), 0.9);
+    EXPECT_GE(f.exactShare(), 0.95);
     EXPECT_GE(f.positionShareWithin(15.0), 0.95);
-    EXPECT_GE(double(f.areasWithin2) / f.areas, 0.85);
+    EXPECT_GE(double(f.areasWithin2) / f.areas, 0.9);
 }
 
 TEST(IdentificationAccuracy, PairsWithOverlappingLines)
@@ -176,15 +176,17 @@ TEST(IdentificationAccuracy, PairsWithOverlappingLines)
         }
     }
     f.print("overlapping pairs");
-    EXPECT_GE(f.exactShare(), 0.8);
-    EXPECT_GE(f.positionShareWithin(15.0), 0.9);
+    EXPECT_GE(f.exactShare(), 0.95);
+    EXPECT_GE(f.positionShareWithin(15.0), 0.95);
 }
 
-TEST(IdentificationAccuracy, MixturesOfFourToSixElements)
+// Mixtures of four to six elements between 3,000 and 100,000 counts in the
+// main line, on continua of different levels, drawn from `pickSeed`.
+Figures mixtures(std::uint64_t pickSeed, std::uint64_t drawSeed)
 {
     const std::vector<int> pool = samplePool();
     Figures f;
-    SimRandom pick(77);
+    SimRandom pick(pickSeed);
     for (int k = 0; k < 100; ++k) {
         XrfSpectrum s;
         s.continuumLevel = 50.0 + 250.0 * pick.uniform();
@@ -194,21 +196,37 @@ TEST(IdentificationAccuracy, MixturesOfFourToSixElements)
             chosen.insert(pool[pick.next() % pool.size()]);
         std::string what = "mixture " + std::to_string(k) + " (";
         for (const int Z : chosen) {
-            // Between 3,000 and 100,000 counts in the main line, evenly in the logarithm.
+            // Evenly in the logarithm of the counts.
             const double counts = 3000.0 * std::pow(100000.0 / 3000.0, pick.uniform());
             s.addElement(Z, counts);
             what += elementByZ(Z)->symbol.toStdString() + " " +
                     std::to_string(static_cast<int>(counts)) + " ";
         }
         what += ")";
-        const std::vector<double> counts = s.draw(10000 + static_cast<std::uint64_t>(k));
+        const std::vector<double> counts = s.draw(drawSeed + static_cast<std::uint64_t>(k));
         const PeakSearchResult found = search(s, counts);
         f.add(s, found, IdentifyElements(found), what);
     }
+    return f;
+}
+
+TEST(IdentificationAccuracy, MixturesOfFourToSixElements)
+{
+    const Figures f = mixtures(77, 10000);
     f.print("mixtures of 4 to 6 elements");
-    EXPECT_GE(f.exactShare(), 0.6);
-    EXPECT_GE(f.positionShareWithin(15.0), 0.9);
-    EXPECT_GE(double(f.areasWithin2) / f.areas, 0.8);
+    EXPECT_GE(f.exactShare(), 0.85);
+    EXPECT_GE(f.positionShareWithin(15.0), 0.95);
+    EXPECT_GE(double(f.areasWithin2) / f.areas, 0.85);
+}
+
+// Other samples and other noise than those the search was developed on.
+TEST(IdentificationAccuracy, MixturesOfOtherSeeds)
+{
+    const Figures f = mixtures(4242, 30000);
+    f.print("mixtures of 4 to 6 elements, other seeds");
+    EXPECT_GE(f.exactShare(), 0.8);
+    EXPECT_GE(f.positionShareWithin(15.0), 0.95);
+    EXPECT_GE(double(f.areasWithin2) / f.areas, 0.85);
 }
 
 } // namespace

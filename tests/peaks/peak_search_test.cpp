@@ -293,6 +293,34 @@ TEST(IdentifyElements, APeakNoLineExplainsIsUnexplained)
     EXPECT_NEAR(r.peaks[static_cast<std::size_t>(id.unexplained[0])].position, 12.15, 0.01);
 }
 
+TEST(IdentifyElements, TellsElementsApartWhoseLinesOverlap)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::pair<int, double>> elements; // Z, counts of the main line
+        std::set<QString> expected;
+    } cases[] = {
+        // V Kα under Ti Kβ, and V Kβ where Cr Kα would be.
+        {"Ti and V", {{22, 30000.0}, {23, 15000.0}}, {QStringLiteral("Ti"), QStringLiteral("V")}},
+        // Co Kβ inside Lu Lα, seven times stronger.
+        {"Co and Lu", {{27, 14000.0}, {71, 60000.0}}, {QStringLiteral("Co"), QStringLiteral("Lu")}},
+        // Zr Lα and Lβ half a width apart, one peak, and no Nb Lα.
+        {"Zr", {{40, 60000.0}}, {QStringLiteral("Zr")}},
+        // Rb Lα and Lβ make one peak between them, near Si Kα.
+        {"Rb", {{37, 40000.0}}, {QStringLiteral("Rb")}},
+    };
+    for (const Case& c : cases) {
+        for (const std::uint64_t seed : {1, 2, 3}) {
+            XrfSpectrum s;
+            s.continuumLevel = 150.0;
+            for (const auto& [Z, counts] : c.elements)
+                s.addElement(Z, counts);
+            const Identification id = IdentifyElements(FindPeaks(s.draw(seed), calibrated(s)));
+            EXPECT_EQ(symbols(id), c.expected) << c.what << " seed " << seed;
+        }
+    }
+}
+
 // A spectrum of the simulator's own sources: photon energies drawn by its
 // sampler, sorted into channels as the acquisition sorts amplitudes.
 std::vector<double> simulatedSpectrum(SimSource source, std::uint64_t seed, int events, int chanNum)
