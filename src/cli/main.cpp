@@ -19,6 +19,8 @@ namespace {
 // more than the parsing, so the heap is grown ahead in one piece and offered
 // to the kernel for 2 MiB pages, and memory freed by one array is kept for
 // the next instead of going back to the system. The process is short-lived.
+void* volatile heldProbe = nullptr; // see the end of prepareHeapForLargeArrays
+
 void prepareHeapForLargeArrays()
 {
     constexpr std::size_t HugePage = std::size_t{2} << 20;
@@ -35,7 +37,9 @@ void prepareHeapForLargeArrays()
         madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
     // The probe stays allocated: it covers the heap's unaligned start, which
     // has no 2 MiB pages, so every later array lands in the part that has.
-    // It is never written, so it costs address space only.
+    // It is never written, so it costs address space only; it is held here so
+    // that a leak checker sees it kept on purpose.
+    heldProbe = probe;
 }
 
 } // namespace
