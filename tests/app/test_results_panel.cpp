@@ -42,13 +42,29 @@ struct PanelWindow : testing::Test {
         form.resize(941, 600);
         form.show();
         ResultTable& t = panel.toolResults();
-        t.addRow({textCell("Integral"), textCell("N1"), numberCell(1, 0, 6), numberCell(31, 0, 6),
-                  textCell("Integral"), numberCell(210, 0, 6), {}, textCell("Counts")});
-        t.addRow({textCell("Distance"), textCell("N1, brass"), numberCell(5.25, 2, 6),
-                  numberCell(8.0, 2, 6), textCell("X-Distance"), numberCell(2.75, 2, 6), {},
+        t.addRow({textCell("Integral"),
+                  textCell("N1"),
+                  numberCell(1, 0, 6),
+                  numberCell(31, 0, 6),
+                  textCell("Integral"),
+                  numberCell(210, 0, 6),
+                  {},
+                  textCell("Counts")});
+        t.addRow({textCell("Distance"),
+                  textCell("N1, brass"),
+                  numberCell(5.25, 2, 6),
+                  numberCell(8.0, 2, 6),
+                  textCell("X-Distance"),
+                  numberCell(2.75, 2, 6),
+                  {},
                   textCell("keV")});
-        t.addRow({textCell("Gauss-Fit"), textCell("N1"), numberCell(7, 0, 6),
-                  numberCell(17, 0, 6), textCell("μ1"), {"11.02", 11.0213}, {"0.05", 0.0504},
+        t.addRow({textCell("Gauss-Fit"),
+                  textCell("N1"),
+                  numberCell(7, 0, 6),
+                  numberCell(17, 0, 6),
+                  textCell("μ1"),
+                  {"11.02", 11.0213},
+                  {"0.05", 0.0504},
                   textCell("Channel")});
         panel.toolResultsChanged();
         panel.showPage(ResultsPanel::Page::Tools);
@@ -86,13 +102,16 @@ TEST_F(PanelWindow, ClosedPanelComesBackFromTheViewMenuAndTheChartTakesTheRoom)
 
 TEST_F(PanelWindow, CopyTakesTheSelectedRowsOrAllAsShown)
 {
-    const QString header = QStringLiteral("Tool\tCurve\tFrom\tTo\tQuantity\tValue\tUncertainty\tUnit\n");
+    const QString header =
+        QStringLiteral("Tool\tCurve\tFrom\tTo\tQuantity\tValue\tUncertainty\tUnit\n");
     panel.btCopyClick();
     EXPECT_EQ(QApplication::clipboard()->text(),
-              header + "Integral\tN1\t1\t31\tIntegral\t210\t\tCounts\n"
-                       "Distance\tN1, brass\t5" +
+              header +
+                  "Integral\tN1\t1\t31\tIntegral\t210\t\tCounts\n"
+                  "Distance\tN1, brass\t5" +
                   QLocale().decimalPoint() + "25\t8" + QLocale().decimalPoint() +
-                  "00\tX-Distance\t2" + QLocale().decimalPoint() + "75\t\tkeV\n"
+                  "00\tX-Distance\t2" + QLocale().decimalPoint() +
+                  "75\t\tkeV\n"
                   "Gauss-Fit\tN1\t7\t17\tμ1\t11.02\t0.05\tChannel\n");
 
     panel.tbTools->selectRow(2);
@@ -103,11 +122,10 @@ TEST_F(PanelWindow, CopyTakesTheSelectedRowsOrAllAsShown)
 
 TEST_F(PanelWindow, CsvCarriesTheComputedNumbersAndQuotesWhereItMust)
 {
-    const QString expected =
-        QStringLiteral("Tool,Curve,From,To,Quantity,Value,Uncertainty,Unit\r\n"
-                       "Integral,N1,1,31,Integral,210,,Counts\r\n"
-                       "Distance,\"N1, brass\",5.25,8,X-Distance,2.75,,keV\r\n"
-                       "Gauss-Fit,N1,7,17,μ1,11.0213,0.0504,Channel\r\n");
+    const QString expected = QStringLiteral("Tool,Curve,From,To,Quantity,Value,Uncertainty,Unit\r\n"
+                                            "Integral,N1,1,31,Integral,210,,Counts\r\n"
+                                            "Distance,\"N1, brass\",5.25,8,X-Distance,2.75,,keV\r\n"
+                                            "Gauss-Fit,N1,7,17,μ1,11.0213,0.0504,Channel\r\n");
     struct Case {
         QString typed;
         QString written;
@@ -134,6 +152,34 @@ TEST_F(PanelWindow, CsvCarriesTheComputedNumbersAndQuotesWhereItMust)
     panel.btSaveCsvClick();
     ASSERT_EQ(prompts.shown().size(), 2U);
     EXPECT_EQ(prompts.shown().back().kind, QStringLiteral("error"));
+}
+
+// The panel is first shown from the View menu of a window that has not used it.
+TEST(ResultsPanelAtStart, OpensFromTheViewMenuWithItsTables)
+{
+    ScriptedPrompts prompts;
+    ManualClock clock;
+    QTemporaryDir dir;
+    SimulatorDriver detector{clock, SimulatorConfig{}};
+    TForm1 form{{prompts, clock, detector, dir.path() + QLatin1Char('/')}};
+    for (QTimer* t : {&form.tmConnect(), &form.tmUpdate(), &form.tmDraw(), &form.tmCursorCoord(),
+                      &form.tmAuto()})
+        t->stop();
+    form.show();
+    QApplication::processEvents();
+
+    form.results().viewAction()->trigger();
+    QApplication::processEvents();
+
+    ResultsPanel& panel = form.results().panel();
+    ASSERT_NE(panel.tbTools, nullptr);
+    EXPECT_TRUE(panel.tabs->isVisible());
+    EXPECT_TRUE(panel.btCopy->isVisible());
+    EXPECT_EQ(panel.page(), ResultsPanel::Page::Peaks);
+    panel.showPage(ResultsPanel::Page::Tools);
+    ASSERT_EQ(panel.tbTools->columnCount(), 8);
+    EXPECT_EQ(panel.tbTools->horizontalHeaderItem(0)->text(), QStringLiteral("Tool"));
+    EXPECT_EQ(panel.tbTools->horizontalHeaderItem(7)->text(), QStringLiteral("Unit"));
 }
 
 } // namespace
