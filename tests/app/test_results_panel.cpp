@@ -42,29 +42,13 @@ struct PanelWindow : testing::Test {
         form.resize(941, 600);
         form.show();
         ResultTable& t = panel.toolResults();
-        t.addRow({textCell("Integral"),
-                  textCell("N1"),
-                  numberCell(1, 0, 6),
-                  numberCell(31, 0, 6),
-                  textCell("Integral"),
-                  numberCell(210, 0, 6),
-                  {},
-                  textCell("Counts")});
-        t.addRow({textCell("Distance"),
-                  textCell("N1, brass"),
-                  numberCell(5.25, 2, 6),
-                  numberCell(8.0, 2, 6),
-                  textCell("X-Distance"),
-                  numberCell(2.75, 2, 6),
-                  {},
+        t.addRow({textCell("Integral"), textCell("N1"), numberCell(1, 0, 6), numberCell(31, 0, 6),
+                  textCell("Integral"), numberCell(210, 0, 6), {}, textCell("Counts")});
+        t.addRow({textCell("Distance"), textCell("N1, brass"), numberCell(5.25, 2, 6),
+                  numberCell(8.0, 2, 6), textCell("X-Distance"), numberCell(2.75, 2, 6), {},
                   textCell("keV")});
-        t.addRow({textCell("Gauss-Fit"),
-                  textCell("N1"),
-                  numberCell(7, 0, 6),
-                  numberCell(17, 0, 6),
-                  textCell("μ1"),
-                  {"11.02", 11.0213},
-                  {"0.05", 0.0504},
+        t.addRow({textCell("Gauss-Fit"), textCell("N1"), numberCell(7, 0, 6),
+                  numberCell(17, 0, 6), textCell("μ1"), {"11.02", 11.0213}, {"0.05", 0.0504},
                   textCell("Channel")});
         panel.toolResultsChanged();
         panel.showPage(ResultsPanel::Page::Tools);
@@ -102,16 +86,13 @@ TEST_F(PanelWindow, ClosedPanelComesBackFromTheViewMenuAndTheChartTakesTheRoom)
 
 TEST_F(PanelWindow, CopyTakesTheSelectedRowsOrAllAsShown)
 {
-    const QString header =
-        QStringLiteral("Tool\tCurve\tFrom\tTo\tQuantity\tValue\tUncertainty\tUnit\n");
+    const QString header = QStringLiteral("Tool\tCurve\tFrom\tTo\tQuantity\tValue\tUncertainty\tUnit\n");
     panel.btCopyClick();
     EXPECT_EQ(QApplication::clipboard()->text(),
-              header +
-                  "Integral\tN1\t1\t31\tIntegral\t210\t\tCounts\n"
-                  "Distance\tN1, brass\t5" +
+              header + "Integral\tN1\t1\t31\tIntegral\t210\t\tCounts\n"
+                       "Distance\tN1, brass\t5" +
                   QLocale().decimalPoint() + "25\t8" + QLocale().decimalPoint() +
-                  "00\tX-Distance\t2" + QLocale().decimalPoint() +
-                  "75\t\tkeV\n"
+                  "00\tX-Distance\t2" + QLocale().decimalPoint() + "75\t\tkeV\n"
                   "Gauss-Fit\tN1\t7\t17\tμ1\t11.02\t0.05\tChannel\n");
 
     panel.tbTools->selectRow(2);
@@ -122,10 +103,11 @@ TEST_F(PanelWindow, CopyTakesTheSelectedRowsOrAllAsShown)
 
 TEST_F(PanelWindow, CsvCarriesTheComputedNumbersAndQuotesWhereItMust)
 {
-    const QString expected = QStringLiteral("Tool,Curve,From,To,Quantity,Value,Uncertainty,Unit\r\n"
-                                            "Integral,N1,1,31,Integral,210,,Counts\r\n"
-                                            "Distance,\"N1, brass\",5.25,8,X-Distance,2.75,,keV\r\n"
-                                            "Gauss-Fit,N1,7,17,μ1,11.0213,0.0504,Channel\r\n");
+    const QString expected =
+        QStringLiteral("Tool,Curve,From,To,Quantity,Value,Uncertainty,Unit\r\n"
+                       "Integral,N1,1,31,Integral,210,,Counts\r\n"
+                       "Distance,\"N1, brass\",5.25,8,X-Distance,2.75,,keV\r\n"
+                       "Gauss-Fit,N1,7,17,μ1,11.0213,0.0504,Channel\r\n");
     struct Case {
         QString typed;
         QString written;
