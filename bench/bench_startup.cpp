@@ -8,7 +8,8 @@
 // the next start finds the files a real session leaves. Starts of the two
 // programs are interleaved; the last line gives the ratio of the medians.
 // --starts=N sets how many starts of each are taken (5 by default);
-// --program=PATH starts another build of quarvel instead of this one's.
+// --program=PATH starts another build of quarvel instead of this one's;
+// --reference=PATH adds an earlier build, started in turn with the other two.
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -301,13 +302,20 @@ int main(int argc, char** argv)
     // steadier medians on a machine that is busy with other work.
     // --program=PATH: another build of quarvel, to compare builds on the
     // same machine.
+    // --reference=PATH: an earlier build of quarvel, started in the same run
+    // so that both builds meet the same load.
     int startCount = 5;
     std::string program = QUARVEL_PROGRAM;
+    std::string reference;
     std::vector<char*> args;
     for (int i = 0; i < argc; ++i) {
         const std::string a = argv[i];
         if (a.rfind("--program=", 0) == 0) {
             program = a.substr(10);
+            continue;
+        }
+        if (a.rfind("--reference=", 0) == 0) {
+            reference = a.substr(12);
             continue;
         }
         if (a.rfind("--starts=", 0) == 0) {
@@ -337,8 +345,14 @@ int main(int argc, char** argv)
         // One start of each first: the files come from the disk once.
         d.startToMap(quarvel);
         d.startToMap(empty);
-        for (const auto& [name, program] :
-             {std::pair{"quarvel --simulate", quarvel}, std::pair{"empty main window", empty}}) {
+        std::vector<std::pair<std::string, std::vector<std::string>>> programs{
+            {"quarvel --simulate", quarvel}, {"empty main window", empty}};
+        if (!reference.empty()) {
+            programs.emplace_back("reference quarvel --simulate",
+                                  std::vector<std::string>{reference, "--simulate"});
+            d.startToMap(programs.back().second);
+        }
+        for (const auto& [name, program] : programs) {
             benchmark::RegisterBenchmark(("BM_StartToMappedWindow/" + std::string(name)).c_str(),
                                          BM_StartToMappedWindow, program, std::string(name))
                 ->UseManualTime()
@@ -360,6 +374,12 @@ int main(int argc, char** argv)
             std::printf("main thread's processor time to the mapped window, medians: quarvel %.1f "
                         "ms, empty window %.1f ms, ratio %.2f\n",
                         qc, ec, qc / ec);
+        const double r = median(starts["reference quarvel --simulate"]);
+        const double rc = median(cpu["reference quarvel --simulate"]);
+        if (r > 0 && rc > 0 && e > 0 && ec > 0)
+            std::printf("reference build, medians: %.1f ms (ratio %.2f), processor %.1f ms (ratio "
+                        "%.2f); this build against it: %.2f, processor %.2f\n",
+                        r, r / e, rc, rc / ec, q / r, qc / rc);
         desktop = nullptr;
     } catch (const std::exception& error) {
         std::fprintf(stderr, "bench_startup: %s\n", error.what());

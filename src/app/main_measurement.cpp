@@ -84,14 +84,14 @@ void TForm1::startMeasurement()
             EndMeasurement();
             return;
         }
-        FormProp_->setElapsedText(QStringLiteral("0"));
+        FormProp()->setElapsedText(QStringLiteral("0"));
         setStatusText(0, {});
     }
 
     if (!(settings_->DirectStart && settings_->TFull_Default > 0)) {
         store.propCurve = store.activeCurve;
-        FormProp_->setStartMode(true);
-        FormProp_->showModal();
+        FormProp()->setStartMode(true);
+        FormProp()->showModal();
         // The curve may have been deleted in the dialog; then there is nothing
         // to count into.
         if (store.activeCurve < 0 || !store.HasRealCurves()) {
@@ -228,7 +228,7 @@ void TForm1::tmUpdateTimer()
     const int active = store.activeCurve;
     // propCurve alone does not say that the dialog is open: a closed dialog's
     // duration field is stale.
-    const bool dialogOnActive = active >= 0 && FormProp_->isOpenOn(active);
+    const bool dialogOnActive = active >= 0 && FormProp_ && FormProp_->isOpenOn(active);
     if (dialogOnActive) {
         FormProp_->setElapsedText(QString::number(acq.elapsedSec));
         FormProp_->setLiveTimeText(curveTimesText(

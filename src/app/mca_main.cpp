@@ -112,15 +112,12 @@ TForm1::TForm1(MainWindowDeps deps, QWidget* parent)
 void TForm1::createDialogs()
 {
     FormSet_ = new TFormSet(prompts_, *files_, *settings_, *store_, *calibration_, *this, this);
-    FormProp_ = new TFormProp(
-        *store_, prompts_,
-        PropEnvironment{[this] { return measuring(); }, [this] { return flags_.toolsIdle; }}, this);
     connect(Chart1_, &ChartView::legendClicked, this,
             [this](Qt::MouseButton button, Qt::KeyboardModifiers modifiers, QPoint pos,
                    bool doubleClick) {
                 const UndoStep step = undo_->step({});
-                FormProp_->Chart1ClickLegend(button, modifiers, pos, doubleClick,
-                                             Chart1_->legendTop, Chart1_->legendItemHeight);
+                FormProp()->Chart1ClickLegend(button, modifiers, pos, doubleClick,
+                                              Chart1_->legendTop, Chart1_->legendItemHeight);
             });
     createZoomAndCalibration();
     elementTable_ = std::make_unique<ElementTableController>(
@@ -148,6 +145,16 @@ void TForm1::createDialogs()
     };
     firmwareUpdate_ =
         std::make_unique<FirmwareUpdateController>(*connection_, clock_, prompts_, this);
+}
+
+TFormProp* TForm1::FormProp()
+{
+    if (!FormProp_)
+        FormProp_ = new TFormProp(
+            *store_, prompts_,
+            PropEnvironment{[this] { return measuring(); }, [this] { return flags_.toolsIdle; }},
+            this);
+    return FormProp_;
 }
 
 TForm1::~TForm1()
@@ -678,7 +685,7 @@ void TForm1::mnParameterDerDarstellungClick()
 void TForm1::showPropertiesDialog()
 {
     const UndoStep step = undo_->step({});
-    FormProp_->showModal();
+    FormProp()->showModal();
 }
 
 void TForm1::mnShowButtonsClick()

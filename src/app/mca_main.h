@@ -215,7 +215,9 @@ public:
     // --- components, named as the program names them
     ChartView* Chart1() const { return Chart1_; }
     TFormSet* FormSet() const { return FormSet_; }
-    TFormProp* FormProp() const { return FormProp_; }
+    // The curve properties dialog is built when it is first needed: nobody
+    // sees it while the window comes up.
+    TFormProp* FormProp();
     TFormAxis* FormAxis() const { return FormAxis_; }
     TFormE_Cal* FormE_Cal() const { return FormE_Cal_; }
     QFrame* pnStart() const { return pnStart_; }

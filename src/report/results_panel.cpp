@@ -47,6 +47,19 @@ ResultsPanel::ResultsPanel(Prompts& prompts, QWidget* parent)
     setObjectName(QStringLiteral("dkResults"));
     setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable |
                 QDockWidget::DockWidgetFloatable);
+}
+
+void ResultsPanel::setVisible(bool visible)
+{
+    if (visible)
+        ensureBuilt();
+    QDockWidget::setVisible(visible);
+}
+
+void ResultsPanel::ensureBuilt()
+{
+    if (tabs)
+        return;
     auto* body = new QWidget(this);
     auto* layout = new QVBoxLayout(body);
     layout->setContentsMargins(4, 2, 4, 4);
@@ -58,8 +71,8 @@ ResultsPanel::ResultsPanel(Prompts& prompts, QWidget* parent)
     auto* candidatesBox = new QWidget(peaksPage);
     auto* candidatesLayout = new QVBoxLayout(candidatesBox);
     candidatesLayout->setContentsMargins(0, 2, 0, 0);
-    lbCandidates = new QLabel(QStringLiteral("Click a peak on the chart to see the lines it may be."),
-                              candidatesBox);
+    lbCandidates = new QLabel(
+        QStringLiteral("Click a peak on the chart to see the lines it may be."), candidatesBox);
     lbCandidates->setObjectName(QStringLiteral("lbCandidates"));
     tbCandidates = makeTable("tbCandidates", candidatesBox);
     candidatesLayout->addWidget(lbCandidates);
@@ -130,6 +143,7 @@ void ResultsPanel::fill(QTableWidget* widget, const ResultTable& table)
 
 void ResultsPanel::setPeaks(const ResultTable& peaks)
 {
+    ensureBuilt();
     peaks_ = peaks;
     selecting_ = true;
     fill(tbPeaks, peaks_);
@@ -138,6 +152,7 @@ void ResultsPanel::setPeaks(const ResultTable& peaks)
 
 void ResultsPanel::setCandidates(const QString& caption, const ResultTable& candidates)
 {
+    ensureBuilt();
     candidates_ = candidates;
     lbCandidates->setText(caption);
     fill(tbCandidates, candidates_);
@@ -145,12 +160,14 @@ void ResultsPanel::setCandidates(const QString& caption, const ResultTable& cand
 
 void ResultsPanel::setElements(const ResultTable& elements)
 {
+    ensureBuilt();
     elements_ = elements;
     fill(tbElements, elements_);
 }
 
 void ResultsPanel::toolResultsChanged()
 {
+    ensureBuilt();
     fill(tbTools, tools_);
     if (tools_.rowCount() > 0)
         tbTools->scrollToBottom();
@@ -184,16 +201,21 @@ QTableWidget* ResultsPanel::widgetOf(Page p) const
 
 void ResultsPanel::showPage(Page p)
 {
+    ensureBuilt();
     tabs->setCurrentIndex(static_cast<int>(p));
 }
 
 ResultsPanel::Page ResultsPanel::page() const
 {
+    // Before it is built the panel shows its first page.
+    if (!tabs)
+        return Page::Peaks;
     return static_cast<Page>(std::clamp(tabs->currentIndex(), 0, 2));
 }
 
 void ResultsPanel::selectPeakRow(int row)
 {
+    ensureBuilt();
     selecting_ = true;
     if (row < 0 || row >= tbPeaks->rowCount()) {
         tbPeaks->clearSelection();
@@ -206,6 +228,8 @@ void ResultsPanel::selectPeakRow(int row)
 
 int ResultsPanel::selectedPeakRow() const
 {
+    if (!tbPeaks)
+        return -1;
     const QList<QTableWidgetSelectionRange> ranges = tbPeaks->selectedRanges();
     return ranges.isEmpty() ? -1 : ranges.constFirst().topRow();
 }
@@ -213,13 +237,14 @@ int ResultsPanel::selectedPeakRow() const
 QString ResultsPanel::copyText() const
 {
     // On the peak page the candidate list is copied when it has the focus.
-    const bool candidates = page() == Page::Peaks && tbCandidates->hasFocus();
+    const bool candidates = tabs && page() == Page::Peaks && tbCandidates->hasFocus();
     const QTableWidget* widget = candidates ? tbCandidates : widgetOf(page());
     const ResultTable& t = candidates ? candidates_ : table(page());
     std::set<int> rows;
-    for (const QTableWidgetSelectionRange& r : widget->selectedRanges())
-        for (int row = r.topRow(); row <= r.bottomRow(); ++row)
-            rows.insert(row);
+    if (widget)
+        for (const QTableWidgetSelectionRange& r : widget->selectedRanges())
+            for (int row = r.topRow(); row <= r.bottomRow(); ++row)
+                rows.insert(row);
     const std::vector<int> chosen(rows.begin(), rows.end());
     return t.text(chosen);
 }

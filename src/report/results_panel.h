@@ -32,6 +32,11 @@ public:
 
     ResultsPanel(Prompts& prompts, QWidget* parent = nullptr);
 
+    // The tables and buttons are made when the panel is first shown or
+    // filled: a window that starts with the panel closed does not wait for them.
+    void ensureBuilt();
+    void setVisible(bool visible) override;
+
     void setPeaks(const ResultTable& peaks);
     // The lines a peak may stand for, under a caption that names the peak.
     void setCandidates(const QString& caption, const ResultTable& candidates);

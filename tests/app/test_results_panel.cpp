@@ -136,4 +136,32 @@ TEST_F(PanelWindow, CsvCarriesTheComputedNumbersAndQuotesWhereItMust)
     EXPECT_EQ(prompts.shown().back().kind, QStringLiteral("error"));
 }
 
+// The panel is first shown from the View menu of a window that has not used it.
+TEST(ResultsPanelAtStart, OpensFromTheViewMenuWithItsTables)
+{
+    ScriptedPrompts prompts;
+    ManualClock clock;
+    QTemporaryDir dir;
+    SimulatorDriver detector{clock, SimulatorConfig{}};
+    TForm1 form{{prompts, clock, detector, dir.path() + QLatin1Char('/')}};
+    for (QTimer* t : {&form.tmConnect(), &form.tmUpdate(), &form.tmDraw(), &form.tmCursorCoord(),
+                      &form.tmAuto()})
+        t->stop();
+    form.show();
+    QApplication::processEvents();
+
+    form.results().viewAction()->trigger();
+    QApplication::processEvents();
+
+    ResultsPanel& panel = form.results().panel();
+    ASSERT_NE(panel.tbTools, nullptr);
+    EXPECT_TRUE(panel.tabs->isVisible());
+    EXPECT_TRUE(panel.btCopy->isVisible());
+    EXPECT_EQ(panel.page(), ResultsPanel::Page::Peaks);
+    panel.showPage(ResultsPanel::Page::Tools);
+    ASSERT_EQ(panel.tbTools->columnCount(), 8);
+    EXPECT_EQ(panel.tbTools->horizontalHeaderItem(0)->text(), QStringLiteral("Tool"));
+    EXPECT_EQ(panel.tbTools->horizontalHeaderItem(7)->text(), QStringLiteral("Unit"));
+}
+
 } // namespace
