@@ -899,7 +899,7 @@ PeakSearchResult FindPeaks(std::span<const double> counts, const PeakSearchOptio
 {
     PeakSearchResult r;
     r.scale = options.scale;
-    const std::vector<double> y = cleanCounts(counts);
+    std::vector<double> y = cleanCounts(counts);
     const double significance =
         std::isfinite(options.significance) ? std::max(options.significance, 0.5) : 3.0;
     if (options.detector) {
@@ -935,6 +935,7 @@ PeakSearchResult FindPeaks(std::span<const double> counts, const PeakSearchOptio
         for (std::size_t i = 0; i < r.peaks.size(); ++i)
             r.peaks[i].lines = std::move(all[i]);
     }
+    r.counts = std::move(y);
     return r;
 }
 

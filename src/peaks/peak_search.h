@@ -95,6 +95,7 @@ struct FoundPeak {
 
 struct PeakSearchResult {
     std::vector<FoundPeak> peaks;   // rising position
+    std::vector<double> counts;     // as searched: finite, not negative
     std::vector<double> background; // per point index
     PeakWidths widths;              // used for the search, measured or from the detector
     SpectrumScale scale;
