@@ -154,20 +154,32 @@ public:
         const int n = static_cast<int>(y_.size());
         std::vector<FoundPeak> kept;
         bool triedTwo = false;
+        // The line last added where the fit left an excess, until a fit with it succeeds.
+        double justAdded = std::numeric_limits<double>::quiet_NaN();
         for (int added = 0; !start.empty();) {
             std::sort(start.begin(), start.end(),
                       [](const Candidate& a, const Candidate& b) { return a.index < b.index; });
             setRegion(start, n);
             Solved s = solve(start);
             if (!s.ok) {
-                // A line the fit ran away with goes; else two lines ran into
-                // one another: the bigger stays.
-                if (s.bad >= 0)
+                // A line the fit ran away with goes; else, when a line was
+                // just added, it goes and no more are added: the fit without
+                // it stood. Else two lines ran into one another: the bigger stays.
+                const auto addedLine =
+                    std::find_if(start.begin(), start.end(),
+                                 [&](const Candidate& c) { return c.index == justAdded; });
+                if (s.bad >= 0) {
                     start.erase(start.begin() + s.bad);
-                else
+                } else if (addedLine != start.end()) {
+                    start.erase(addedLine);
+                    added = MaxAddedPeaks;
+                } else {
                     dropWeakest(start);
+                }
+                justAdded = std::numeric_limits<double>::quiet_NaN();
                 continue;
             }
+            justAdded = std::numeric_limits<double>::quiet_NaN();
             // Further fits start where this one ended, so that a line whose
             // start was taken by its neighbour keeps its place.
             for (std::size_t i = 0; i < s.peaks.size(); ++i)
@@ -206,6 +218,7 @@ public:
             if (added < MaxAddedPeaks && start.size() < MaxClusterPeaks) {
                 if (const std::optional<Candidate> more = excess(s, start)) {
                     start.push_back(*more);
+                    justAdded = more->index;
                     ++added;
                     continue;
                 }
@@ -215,6 +228,7 @@ public:
                     triedTwo = true;
                     if (const std::optional<Candidate> other = partner(s)) {
                         start.push_back(*other);
+                        justAdded = other->index;
                         ++added;
                         continue;
                     }

@@ -308,6 +308,18 @@ TEST(IdentifyElements, TellsElementsApartWhoseLinesOverlap)
         {"Zr", {{40, 60000.0}}, {QStringLiteral("Zr")}},
         // Rb Lα and Lβ make one peak between them, near Si Kα.
         {"Rb", {{37, 40000.0}}, {QStringLiteral("Rb")}},
+        // Zn Kα 14 eV from Re Lα, six times stronger: Zn Kβ stands alone.
+        {"Zn under Re",
+         {{30, 10000.0}, {75, 60000.0}},
+         {QStringLiteral("Zn"), QStringLiteral("Re")}},
+        // Mn Kα under Cr Kβ, Mn Kβ apart from it.
+        {"Mn under Cr",
+         {{24, 60000.0}, {25, 8000.0}},
+         {QStringLiteral("Cr"), QStringLiteral("Mn")}},
+        // Fe Kα under Eu Lβ, Fe Kβ beside Eu's.
+        {"Fe under Eu",
+         {{26, 8000.0}, {63, 50000.0}},
+         {QStringLiteral("Fe"), QStringLiteral("Eu")}},
     };
     for (const Case& c : cases) {
         for (const std::uint64_t seed : {1, 2, 3}) {
