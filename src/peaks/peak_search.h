@@ -40,6 +40,10 @@ struct SpectrumScale {
     double indexOf(double x) const { return (x - offset) / slope; }
 };
 
+// Counts as the search sees them: finite and not negative, so a curve from the
+// calculator cannot make a square root of a negative number.
+std::vector<double> CleanCounts(std::span<const double> counts);
+
 // The continuum under the peaks by SNIP (statistics-sensitive non-linear
 // iterative peak clipping) on the log-log-square-root scale, with a clipping
 // window of `windowFwhm` line widths at every index. Same length as `counts`.
