@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <set>
@@ -197,6 +198,34 @@ TEST(FindPeaks, ResolvesLinesCloserThanTheirWidthByTheFit)
         EXPECT_TRUE(near[0].resolvedByFit);
         EXPECT_NEAR(near[0].area, 20000.0, 3.0 * near[0].areaError);
         EXPECT_NEAR(near[1].area, 10000.0, 3.0 * near[1].areaError);
+    }
+}
+
+TEST(FindPeaks, FindsAWeakLineInTheFlankOfAStrongOne)
+{
+    // 1,200 counts 0.31 keV (under two FWHM) below a line of 66,000, with and
+    // without a third line on the strong one's other side. The detector's
+    // widths are known: a lone pair would be measured as one wide line.
+    struct Case {
+        const char* what;
+        std::vector<XrfLine> lines;
+    } cases[] = {
+        {"beside one", {{30, "Kβ", 9.572, 1200.0}, {32, "Kα", 9.886, 66000.0}}},
+        {"beside a pair",
+         {{30, "Kβ", 9.572, 1200.0}, {32, "Kα", 9.886, 66000.0}, {75, "Lβ", 10.006, 40000.0}}},
+    };
+    for (const Case& c : cases) {
+        for (const std::uint64_t seed : {1, 2, 3}) {
+            XrfSpectrum s;
+            s.continuumLevel = 150.0;
+            s.lines = c.lines;
+            const PeakSearchResult r = FindPeaks(s.draw(seed), calibrated(s, true));
+            const auto weak = std::find_if(r.peaks.begin(), r.peaks.end(), [](const FoundPeak& p) {
+                return std::fabs(p.position - 9.572) < 0.03;
+            });
+            ASSERT_NE(weak, r.peaks.end()) << c.what << " seed " << seed;
+            EXPECT_NEAR(weak->area, 1200.0, 3.0 * weak->areaError) << c.what << " seed " << seed;
+        }
     }
 }
 
