@@ -25,6 +25,11 @@ constexpr double AreaShare = 0.02;
 // A candidate joins when the fit's χ² falls by this much, about six standard
 // deviations for the two amplitudes of a series among the many candidates.
 constexpr double JoinChi2 = 36.0;
+// K lines against L lines of an element whose K shell is excited: more,
+// as the K shell takes most of the photons; and how far below that the K
+// lines may be missing.
+constexpr double MinKOverL = 1.0;
+constexpr double MissingKSigmas = 5.0;
 // A joining element's line stands out of its peak's uncertainty by this much:
 // as much as a second line asks of a main line when an element is
 // identified peak by peak.
@@ -119,6 +124,7 @@ public:
 
     void run()
     {
+        dropUnexcitedLLines();
         std::vector<int> base;
         for (const IdentifiedElement& e : id_.elements)
             base.push_back(addElement(e.Z));
@@ -131,7 +137,8 @@ public:
         for (int Z = FirstKLineZ; Z <= LastElementZ; ++Z) {
             if (!OccursInSamples(Z) ||
                 std::any_of(id_.elements.begin(), id_.elements.end(),
-                            [&](const IdentifiedElement& e) { return e.Z == Z; }))
+                            [&](const IdentifiedElement& e) { return e.Z == Z; }) ||
+                std::find(dropped_.begin(), dropped_.end(), Z) != dropped_.end())
                 continue;
             if (onFoundPeak(Z)) {
                 const int g = addElement(Z);
@@ -157,6 +164,7 @@ public:
                 Solution s = solve(with);
                 if (s.ok && current.q - s.q >= JoinChi2 &&
                     standsOut(groups_[static_cast<std::size_t>(g)], s) &&
+                    !kLinesMissing(groups_[static_cast<std::size_t>(g)], s) &&
                     (best < 0 || s.q < bestSolution.q)) {
                     best = g;
                     bestSolution = std::move(s);
@@ -173,6 +181,80 @@ public:
     }
 
 private:
+    // A line at E tells that the excitation reaches above E: every element
+    // whose K edge lies below it shows its K lines too, at least as strong
+    // as its L lines. Whether the K lines of element Z, whose L lines hold
+    // `lArea` and whose Kα `kArea`, are missing by far.
+    bool kLinesMissing(int Z, double lArea, double kArea) const
+    {
+        if (!(lArea > 0))
+            return false;
+        double reach = 0.0;
+        for (std::size_t q = 0; q < found_.peaks.size(); ++q) {
+            const PeakExplanation& why = id_.explanations[q];
+            if (why.kind == PeakExplanation::Kind::Element && why.line.Z != Z)
+                reach = std::max(reach, found_.peaks[q].position);
+        }
+        const LineEnergies le = LineEnergy(Z);
+        const double i = found_.scale.indexOf(le.energyKAlpha);
+        if (!(le.energyKEdge < reach) || !(i >= 0) ||
+            !(i <= static_cast<double>(found_.background.size()) - 1))
+            return false;
+        const double noise = std::sqrt(continuumAt(i, found_.widths.fwhm(i)) + 1.0);
+        return (MinKOverL * lArea - kArea) / noise > MissingKSigmas;
+    }
+
+    // An element named by L lines alone whose K lines are missing is not in
+    // the sample: its L peaks are left to others.
+    void dropUnexcitedLLines()
+    {
+        std::vector<int> drop;
+        for (const IdentifiedElement& e : id_.elements) {
+            double lArea = 0.0;
+            bool k = false;
+            for (const SupportingLine& l : e.lines) {
+                k = k || l.line.startsWith(QLatin1Char('K'));
+                if (l.line.startsWith(QLatin1Char('L')))
+                    lArea += l.area;
+            }
+            const int at = peakOf(LineEnergy(e.Z).energyKAlpha);
+            if (!k &&
+                kLinesMissing(e.Z, lArea,
+                              at >= 0 ? found_.peaks[static_cast<std::size_t>(at)].area : 0.0))
+                drop.push_back(e.Z);
+        }
+        for (const int Z : drop) {
+            this->drop(Z);
+            dropped_.push_back(Z);
+        }
+    }
+
+    // Whether the fit gives a group's L lines more than its K lines allow.
+    bool kLinesMissing(const Group& gr, const Solution& s) const
+    {
+        double lArea = 0.0;
+        double kArea = 0.0;
+        for (const int k : gr.params) {
+            const auto at = std::find(s.index.begin(), s.index.end(), k) - s.index.begin();
+            const Param& p = params_[static_cast<std::size_t>(k)];
+            const double amount = s.amount[static_cast<std::size_t>(at)];
+            if (p.line.startsWith(QLatin1Char('L')))
+                lArea += amount;
+            else if (p.line == QStringLiteral("Kα"))
+                kArea = amount;
+        }
+        return kLinesMissing(gr.Z, lArea, kArea);
+    }
+
+    // Takes an element out of the identification, with what it explained.
+    void drop(int Z)
+    {
+        std::erase_if(id_.elements, [&](const IdentifiedElement& e) { return e.Z == Z; });
+        for (PeakExplanation& why : id_.explanations)
+            if (why.kind == PeakExplanation::Kind::Element && why.line.Z == Z)
+                why = PeakExplanation{};
+    }
+
     int addElement(int Z)
     {
         Group g;
@@ -470,6 +552,7 @@ private:
     std::vector<Group> groups_;
     std::vector<double> gram_;
     std::vector<double> b_;
+    std::vector<int> dropped_; // elements taken out, not to come back
 };
 
 } // namespace

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 
@@ -112,6 +113,71 @@ TEST(CompleteByJointFit, AddsAnElementWhoseMainLineAnotherElementsLineCovers)
         ASSERT_GE(zinc->lines.size(), 2u);
         EXPECT_NEAR(zinc->lines[0].area, 10000.0, 3000.0) << c.what;
         EXPECT_TRUE(id.unexplained.empty()) << c.what;
+    }
+}
+
+TEST(CompleteByJointFit, DropsAnElementOfLLinesWhoseExcitedKLinesAreMissing)
+{
+    // Zr named by its L lines (2.04, 2.12 keV, one peak); its K edge is at
+    // 18.0 keV. A Sn Kα line at 25.3 keV shows the excitation reaches above it.
+    const LineEnergies zr = LineEnergy(40);
+    const LineEnergies sn = LineEnergy(50);
+    struct Case {
+        const char* what;
+        bool snLine;  // a line above Zr's K edge
+        bool zrKLine; // Zr Kα found
+        bool zrStays;
+    } cases[] = {
+        {"K lines missing", true, false, false},
+        {"K lines found", true, true, true},
+        {"no excitation above the K edge", false, false, true},
+    };
+    for (const Case& c : cases) {
+        std::vector<Line> lines = {{0.5 * (zr.energyLAlpha + zr.energyLBeta), 8000.0}};
+        if (c.zrKLine)
+            lines.push_back({zr.energyKAlpha, 20000.0});
+        if (c.snLine)
+            lines.push_back({sn.energyKAlpha, 30000.0});
+        const PeakSearchResult found = peaksAt(lines);
+        Identification id;
+        id.explanations.resize(found.peaks.size());
+        IdentifiedElement zirconium;
+        zirconium.Z = 40;
+        zirconium.symbol = QStringLiteral("Zr");
+        zirconium.lines.push_back({QStringLiteral("Lα"), zr.energyLAlpha, 0, 8000.0, 100.0});
+        id.explanations[0].kind = PeakExplanation::Kind::Element;
+        id.explanations[0].line = {CandidateLine::Kind::Element,
+                                   40,
+                                   0,
+                                   QStringLiteral("Zr"),
+                                   QStringLiteral("Lα"),
+                                   zr.energyLAlpha};
+        for (std::size_t i = 1; i < found.peaks.size(); ++i) {
+            const bool tin = std::fabs(found.peaks[i].position - sn.energyKAlpha) < 0.05;
+            if (!tin)
+                zirconium.lines.push_back(
+                    {QStringLiteral("Kα"), zr.energyKAlpha, int(i), 20000.0, 150.0});
+            id.explanations[i].kind = PeakExplanation::Kind::Element;
+            id.explanations[i].line = {CandidateLine::Kind::Element,
+                                       tin ? 50 : 40,
+                                       0,
+                                       tin ? QStringLiteral("Sn") : QStringLiteral("Zr"),
+                                       QStringLiteral("Kα"),
+                                       found.peaks[i].position};
+        }
+        id.elements.push_back(zirconium);
+        if (c.snLine) {
+            IdentifiedElement tin;
+            tin.Z = 50;
+            tin.symbol = QStringLiteral("Sn");
+            id.elements.push_back(tin);
+        }
+        CompleteByJointFit(found, id);
+        const bool stays = std::any_of(id.elements.begin(), id.elements.end(),
+                                       [](const IdentifiedElement& e) { return e.Z == 40; });
+        EXPECT_EQ(stays, c.zrStays) << c.what;
+        // What Zr explained is open again when it goes.
+        EXPECT_EQ(id.explanations[0].kind == PeakExplanation::Kind::Element, c.zrStays) << c.what;
     }
 }
 
