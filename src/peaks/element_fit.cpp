@@ -30,6 +30,8 @@ constexpr double JoinChi2 = 36.0;
 // lines may be missing.
 constexpr double MinKOverL = 1.0;
 constexpr double MissingKSigmas = 5.0;
+// An element whose absence raises the χ² by less than this is not needed.
+constexpr double NeededChi2 = 2.0;
 // A joining element's line stands out of its peak's uncertainty by this much:
 // as much as a second line asks of a main line when an element is
 // identified peak by peak.
@@ -146,12 +148,34 @@ public:
                     candidates.push_back(g);
             }
         }
-        if (candidates.empty())
-            return;
         gram();
         Solution current = solve(base);
         if (!current.ok)
             return;
+        // An element whose peaks the others explain as well is not needed:
+        // the weakest such goes, one at a time.
+        for (;;) {
+            int out = -1;
+            Solution without;
+            for (const int g : base) {
+                if (groups_[static_cast<std::size_t>(g)].Z == 0)
+                    continue;
+                std::vector<int> rest = base;
+                std::erase(rest, g);
+                Solution s = solve(rest);
+                if (s.ok && s.q - current.q < NeededChi2 && othersConsistent(rest, s) &&
+                    (out < 0 || s.q < without.q)) {
+                    out = g;
+                    without = std::move(s);
+                }
+            }
+            if (out < 0)
+                break;
+            std::erase(base, out);
+            drop(groups_[static_cast<std::size_t>(out)].Z);
+            dropped_.push_back(groups_[static_cast<std::size_t>(out)].Z);
+            current = std::move(without);
+        }
         std::vector<int> joined;
         for (;;) {
             int best = -1;
@@ -178,6 +202,11 @@ public:
         }
         for (const int g : joined)
             report(groups_[static_cast<std::size_t>(g)], current);
+        // Peaks an element taken out explained belong to the lines the fit
+        // gives them now.
+        for (const int g : base)
+            if (std::find(joined.begin(), joined.end(), g) == joined.end())
+                explainOpenPeaks(groups_[static_cast<std::size_t>(g)], current);
     }
 
 private:
@@ -244,6 +273,15 @@ private:
                 kArea = amount;
         }
         return kLinesMissing(gr.Z, lArea, kArea);
+    }
+
+    // Whether no group of a fit gives its L lines more than its K lines allow.
+    bool othersConsistent(const std::vector<int>& groups, const Solution& s) const
+    {
+        return std::none_of(groups.begin(), groups.end(), [&](int g) {
+            const Group& gr = groups_[static_cast<std::size_t>(g)];
+            return gr.Z != 0 && kLinesMissing(gr, s);
+        });
     }
 
     // Takes an element out of the identification, with what it explained.
@@ -542,6 +580,27 @@ private:
             e.lines.begin(), e.lines.end(),
             [](const SupportingLine& a, const SupportingLine& b) { return a.area > b.area; });
         id_.elements.push_back(std::move(e));
+    }
+
+    void explainOpenPeaks(const Group& gr, const Solution& s)
+    {
+        const auto e = std::find_if(id_.elements.begin(), id_.elements.end(),
+                                    [&](const IdentifiedElement& x) { return x.Z == gr.Z; });
+        if (gr.Z == 0 || e == id_.elements.end())
+            return;
+        for (const int k : gr.params) {
+            const auto at = std::find(s.index.begin(), s.index.end(), k) - s.index.begin();
+            const double area = s.amount[static_cast<std::size_t>(at)];
+            const Param& p = params_[static_cast<std::size_t>(k)];
+            if (!(area > 0) || !inFoundPeak(k))
+                continue;
+            PeakExplanation& why = id_.explanations[static_cast<std::size_t>(p.observation)];
+            if (why.kind != PeakExplanation::Kind::Unexplained)
+                continue;
+            why.kind = PeakExplanation::Kind::Element;
+            why.line = {CandidateLine::Kind::Element, gr.Z, 0, e->symbol, p.line, p.energy};
+            e->lines.push_back({p.line, p.energy, p.observation, area, 1.0 / std::sqrt(g(k, k))});
+        }
     }
 
     const PeakSearchResult& found_;

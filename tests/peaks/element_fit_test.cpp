@@ -181,5 +181,44 @@ TEST(CompleteByJointFit, DropsAnElementOfLLinesWhoseExcitedKLinesAreMissing)
     }
 }
 
+TEST(CompleteByJointFit, DropsAnElementWhoseLinesAnotherElementExplains)
+{
+    // Rh named by its K lines; its L lines (2.70, 2.83 keV) were taken for
+    // Cl Kα and Kβ (2.62, 2.82 keV): the peak between Cl Kα and Rh Lα holds
+    // either. With Rh's L lines in the fit Cl adds nothing.
+    const LineEnergies rh = LineEnergy(45);
+    const PeakSearchResult found = peaksAt({{2.66, 3000.0},
+                                            {2.83, 1800.0},
+                                            {rh.energyKAlpha, 10000.0},
+                                            {rh.energyKBeta, kBeta(45, 10000.0)}});
+    Identification id;
+    id.explanations.resize(found.peaks.size());
+    const auto named = [&](int Z, const char* symbol,
+                           std::vector<std::pair<std::size_t, QString>> lines) {
+        IdentifiedElement e;
+        e.Z = Z;
+        e.symbol = QString::fromLatin1(symbol);
+        for (const auto& [peak, line] : lines) {
+            e.lines.push_back({line, found.peaks[peak].position, int(peak), found.peaks[peak].area,
+                               found.peaks[peak].areaError});
+            id.explanations[peak].kind = PeakExplanation::Kind::Element;
+            id.explanations[peak].line = {CandidateLine::Kind::Element, Z, 0, e.symbol, line,
+                                          found.peaks[peak].position};
+        }
+        id.elements.push_back(e);
+    };
+    named(45, "Rh", {{2, QStringLiteral("Kα")}, {3, QStringLiteral("Kβ")}});
+    named(17, "Cl", {{0, QStringLiteral("Kα")}, {1, QStringLiteral("Kβ")}});
+    CompleteByJointFit(found, id);
+    ASSERT_EQ(id.elements.size(), 1u);
+    EXPECT_EQ(id.elements[0].symbol, QStringLiteral("Rh"));
+    // Rh's L lines explain the two peaks now.
+    for (const std::size_t peak : {0u, 1u}) {
+        EXPECT_EQ(id.explanations[peak].kind, PeakExplanation::Kind::Element);
+        EXPECT_EQ(id.explanations[peak].line.Z, 45);
+    }
+    EXPECT_TRUE(id.unexplained.empty());
+}
+
 } // namespace
 } // namespace quarvel
