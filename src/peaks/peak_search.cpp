@@ -585,9 +585,18 @@ std::vector<FoundPeak> search(const std::vector<double>& y, const std::vector<do
                     left[static_cast<std::size_t>(k)] -=
                         height * std::exp(-0.5 * (k - p.index) * (k - p.index) / (sigma * sigma));
             }
-        std::vector<double> leftNet(y.size());
-        for (std::size_t i = 0; i < y.size(); ++i)
-            leftNet[i] = left[i] - background[i];
+        // Only the flanks of fitted lines are looked at: elsewhere nothing
+        // stands above the continuum for the filter.
+        std::vector<double> leftNet(y.size(), 0.0);
+        for (const std::vector<FoundPeak>& group : fitted)
+            for (const FoundPeak& p : group) {
+                const double reach = 8.0 * widths.sigma(p.index);
+                const int lo = std::max(0, static_cast<int>(std::floor(p.index - reach)));
+                const int hi = std::min(n - 1, static_cast<int>(std::ceil(p.index + reach)));
+                for (int k = lo; k <= hi; ++k)
+                    leftNet[static_cast<std::size_t>(k)] =
+                        left[static_cast<std::size_t>(k)] - background[static_cast<std::size_t>(k)];
+            }
         for (const Candidate& c : filterCandidates(y, leftNet, widths, threshold, &left)) {
             const auto nearest = std::min_element(
                 tagged.begin(), tagged.end(), [&](const Tagged& a, const Tagged& b) {
