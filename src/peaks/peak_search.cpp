@@ -34,6 +34,10 @@ constexpr int MaxAddedPeaks = 3;
 // A line this many times higher than a line beside it bends the filter's view
 // of that line.
 constexpr double FlankHeights = 5.0;
+// A line in a flank must stand out this many times the significance asked
+// for: what a line's shape leaves beside it (a tail of incomplete charge
+// collection) is no line.
+constexpr double FlankSignificance = 2.0;
 // A fit with χ²/dof above this leaves room for a line it does not have.
 constexpr double PoorFit = 1.5;
 
@@ -513,7 +517,7 @@ std::vector<FoundPeak> search(const std::vector<double>& y, const std::vector<do
     // little low in noise, so the net counts beside the candidate, on the
     // side where they are fewer, are its zero.
     const int n = static_cast<int>(y.size());
-    const auto weak = [&](const std::vector<double>& over, const Candidate& c) {
+    const auto weak = [&](const std::vector<double>& over, const Candidate& c, double needed) {
         const auto netMean = [&](int from, int to) {
             from = std::clamp(from, 0, n - 1);
             to = std::clamp(to, 0, n - 1);
@@ -544,9 +548,10 @@ std::vector<FoundPeak> search(const std::vector<double>& y, const std::vector<do
             f += g * (over[static_cast<std::size_t>(k)] - zero);
             v += g * g * std::max(y[static_cast<std::size_t>(k)], 1.0);
         }
-        return f < std::min(0.85 * significance, 5.0) * std::sqrt(v);
+        return f < needed * std::sqrt(v);
     };
-    std::erase_if(candidates, [&](const Candidate& c) { return weak(net, c); });
+    const double needed = std::min(0.85 * significance, 5.0);
+    std::erase_if(candidates, [&](const Candidate& c) { return weak(net, c, needed); });
     const ClusterFitter fitter(y, background, widths, significance, final);
     const std::vector<std::vector<Candidate>> first = groups(candidates, widths);
     std::vector<std::vector<FoundPeak>> fitted(first.size());
@@ -607,7 +612,8 @@ std::vector<FoundPeak> search(const std::vector<double>& y, const std::vector<do
             // saw the counts as they are.
             if (d < 0.5 * widths.fwhm(c.index) ||
                 d >= 3.5 * (widths.sigma(c.index) + widths.sigma(nearest->c.index)) ||
-                nearest->c.amplitude < FlankHeights * c.amplitude || weak(leftNet, c))
+                nearest->c.amplitude < FlankHeights * c.amplitude ||
+                weak(leftNet, c, FlankSignificance * significance))
                 continue;
             tagged.push_back({c, nearest->group});
             grown[nearest->group] = true;
