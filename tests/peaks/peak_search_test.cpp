@@ -6,6 +6,9 @@
 
 #include "detector/record_sorter.h"
 #include "detector/sim_sources.h"
+#include "detector/stream_recorder.h"
+
+#include <QBuffer>
 
 #include <gtest/gtest.h>
 
@@ -401,6 +404,34 @@ TEST(IdentifyElements, TheSimulatedSamplesGiveTheirElements)
                     << " events " << events;
             }
         }
+    }
+}
+
+// What the simulated detector streams, sorted as a measurement sorts it: its
+// lines carry the low-energy tail of incomplete charge collection.
+TEST(IdentifyElements, TheTailOfADetectorsLineIsNoLine)
+{
+    for (const std::uint64_t seed : {3, 4}) {
+        SimulatorConfig config;
+        config.source = SimSource::Brass;
+        config.rate = 20000.0;
+        config.seed = seed;
+        QBuffer stream;
+        stream.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(recordSimulatedStream(config, 30000, StreamMode::Spectrum, stream));
+        std::vector<double> counts(4096, 0.0);
+        RecordBuffer rx;
+        SortTally tally;
+        SortStream(rx, QByteArrayView(stream.data()), counts, {}, tally);
+        PeakSearchOptions o;
+        o.scale = {true, 0.0, 64.0 / 4095.0};
+        const PeakSearchResult found = FindPeaks(counts, o);
+        const Identification id = IdentifyElements(found);
+        EXPECT_EQ(symbols(id), (std::set<QString>{QStringLiteral("Cu"), QStringLiteral("Zn")}))
+            << "seed " << seed;
+        for (const int i : id.unexplained)
+            EXPECT_LT(found.peaks[static_cast<std::size_t>(i)].significance, 5.0)
+                << "seed " << seed << " at " << found.peaks[static_cast<std::size_t>(i)].position;
     }
 }
 
