@@ -71,6 +71,19 @@ void BM_IdentifyMixture4096(benchmark::State& state)
 }
 BENCHMARK(BM_IdentifyMixture4096)->Unit(benchmark::kMillisecond);
 
+// The identification alone, joint fit included, for its share of the time.
+void BM_IdentifyElementsMixture4096(benchmark::State& state)
+{
+    static XrfSpectrum s;
+    static const std::vector<double> counts = mixture(s);
+    PeakSearchOptions options;
+    options.scale = {true, s.offsetKeV, s.slopeKeV};
+    const PeakSearchResult found = FindPeaks(counts, options);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(IdentifyElements(found));
+}
+BENCHMARK(BM_IdentifyElementsMixture4096)->Unit(benchmark::kMillisecond);
+
 // The continuum alone, for its share of the time.
 void BM_SnipBackground4096(benchmark::State& state)
 {

@@ -2,9 +2,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "peaks/element_identification.h"
 
-#include "analysis/detector_response.h"
-#include "analysis/kbeta_ratio.h"
 #include "display/element_lines.h"
+#include "peaks/element_fit.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,25 +13,11 @@ namespace quarvel {
 
 namespace {
 
-// Elements a sample can hold: no short-lived radioactive ones, whose lines
-// would only compete with the lines of real constituents.
-bool occursInSamples(int Z)
-{
-    return Z != 43 && Z != 61 && !(Z >= 84 && Z <= 89) && Z <= 94;
-}
-
-// The formulas of the element table hold for K lines from sodium on and for L
-// lines from zinc on; below about 1 keV a silicon detector sees next to nothing.
-constexpr int FirstKZ = 11;
-constexpr int FirstLZ = 30;
-constexpr double LowestLineKeV = 0.9;
+constexpr int FirstKZ = FirstKLineZ;
+constexpr int FirstLZ = FirstLLineZ;
 constexpr double HighestLineKeV = 100.0;
 // Silicon K edge: only photons above it can make an escape peak.
 constexpr double SiliconEdgeKeV = 1.839;
-// Lβ (all its components) against Lα, roughly, and how far it may stray.
-constexpr double LBetaRatio = 0.7;
-constexpr double LBetaRatioTolerance = 0.5;
-constexpr double KBetaRatioTolerance = 0.2;
 // At most this share of a line's counts goes to its escape peak, and at most
 // this share of the smaller of two lines to their sum peak.
 constexpr double MaxEscapeShare = 0.03;
@@ -68,7 +53,7 @@ const std::vector<TableLine>& tableLines()
     static const std::vector<TableLine> lines = [] {
         std::vector<TableLine> out;
         for (int Z = FirstKZ; Z <= LastElementZ; ++Z) {
-            if (!occursInSamples(Z))
+            if (!OccursInSamples(Z))
                 continue;
             const QString symbol = elementByZ(Z)->symbol;
             const LineEnergies e = LineEnergy(Z);
@@ -97,31 +82,7 @@ const CandidateLine* elementLineOf(const FoundPeak& p)
     return nullptr;
 }
 
-struct Series {
-    QString main;
-    double mainEnergy;
-    QString second;
-    double secondEnergy;
-    double ratio; // detected intensity of the second line against the main one
-    double ratioTolerance;
-};
-
-std::vector<Series> seriesOf(int Z)
-{
-    const LineEnergies e = LineEnergy(Z);
-    const auto detected = [](double second, double main) {
-        const double rMain = DetectorResponse(main);
-        return rMain > 0 ? DetectorResponse(second) / rMain : 0.0;
-    };
-    std::vector<Series> out;
-    out.push_back({KAlpha, e.energyKAlpha, KBeta, e.energyKBeta,
-                   KBetaRatio(e.energyKAlpha) * detected(e.energyKBeta, e.energyKAlpha),
-                   KBetaRatioTolerance});
-    if (Z >= FirstLZ)
-        out.push_back({LAlpha, e.energyLAlpha, LBeta, e.energyLBeta,
-                       LBetaRatio * detected(e.energyLBeta, e.energyLAlpha), LBetaRatioTolerance});
-    return out;
-}
+using Series = LineSeries;
 
 class Identifier {
 public:
@@ -467,7 +428,7 @@ private:
     {
         std::optional<ElementCandidate> best;
         for (int Z = FirstKZ; Z <= LastElementZ; ++Z) {
-            if (!occursInSamples(Z))
+            if (!OccursInSamples(Z))
                 continue;
             for (const Series& s : series(Z)) {
                 const std::optional<ElementCandidate> c = evaluate(p, Z, s);
@@ -479,7 +440,7 @@ private:
         // another element's line covers.
         if (!best) {
             for (int Z = FirstKZ; Z <= LastElementZ; ++Z) {
-                if (!occursInSamples(Z))
+                if (!OccursInSamples(Z))
                     continue;
                 for (const Series& s : series(Z)) {
                     const std::optional<ElementCandidate> c = bySecondLine(p, Z, s);
@@ -520,7 +481,7 @@ private:
     {
         auto& s = seriesCache_[static_cast<std::size_t>(Z)];
         if (s.empty())
-            s = seriesOf(Z);
+            s = ElementSeries(Z);
         return s;
     }
 
@@ -625,7 +586,9 @@ Identification IdentifyElements(const PeakSearchResult& found)
             none.unexplained.push_back(static_cast<int>(i));
         return none;
     }
-    return Identifier(found).run();
+    Identification id = Identifier(found).run();
+    CompleteByJointFit(found, id);
+    return id;
 }
 
 } // namespace quarvel

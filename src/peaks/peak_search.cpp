@@ -29,33 +29,17 @@ constexpr double MaxPlausibleFano = 0.16;
 constexpr std::size_t MaxClusterPeaks = 12;
 // Lines whose widths are measured stand out this many standard deviations.
 constexpr double StrongLine = 20.0;
-// Clipping steps of the continuum estimate.
-constexpr int SnipSteps = 24;
 // Lines added where a fit leaves a significant excess, per group of peaks.
 constexpr int MaxAddedPeaks = 3;
+// A line this many times higher than a line beside it bends the filter's view
+// of that line.
+constexpr double FlankHeights = 5.0;
+// A line in a flank must stand out this many times the significance asked
+// for: what a line's shape leaves beside it (a tail of incomplete charge
+// collection) is no line.
+constexpr double FlankSignificance = 2.0;
 // A fit with χ²/dof above this leaves room for a line it does not have.
 constexpr double PoorFit = 1.5;
-
-double lls(double y)
-{
-    return std::log(std::log(std::sqrt(y + 1.0) + 1.0) + 1.0);
-}
-
-double inverseLls(double v)
-{
-    const double r = std::exp(std::exp(v) - 1.0) - 1.0;
-    return std::max(0.0, r * r - 1.0);
-}
-
-// Counts as the search sees them: finite and not negative, so a curve from the
-// calculator cannot make a square root of a negative number.
-std::vector<double> cleanCounts(std::span<const double> counts)
-{
-    std::vector<double> y(counts.size());
-    for (std::size_t i = 0; i < counts.size(); ++i)
-        y[i] = std::isfinite(counts[i]) ? std::max(0.0, counts[i]) : 0.0;
-    return y;
-}
 
 struct Candidate {
     double index = 0.0;
@@ -65,9 +49,11 @@ struct Candidate {
 // Local maxima of the counts filtered with a zero-area kernel (the negative
 // second derivative of a Gaussian a little narrower than the line): a linear
 // continuum gives zero, and a shoulder on a bigger line still gives a maximum.
+// With `signal` the filter runs over it, with the noise of the counts `y`.
 std::vector<Candidate> filterCandidates(const std::vector<double>& y,
                                         const std::vector<double>& net, const PeakWidths& widths,
-                                        double threshold)
+                                        double threshold,
+                                        const std::vector<double>* signal = nullptr)
 {
     const int n = static_cast<int>(y.size());
     std::vector<double> z(y.size(), 0.0);
@@ -110,7 +96,7 @@ std::vector<Candidate> filterCandidates(const std::vector<double>& y,
             continue;
         const double* c = kernel.data();
         const double* c2 = kernel2.data();
-        const double* yk = y.data() + (i - h);
+        const double* yk = (signal ? signal->data() : y.data()) + (i - h);
         const double* fk = floored.data() + (i - h);
         double f = 0.0;
         double v = 0.0;
@@ -154,20 +140,32 @@ public:
         const int n = static_cast<int>(y_.size());
         std::vector<FoundPeak> kept;
         bool triedTwo = false;
+        // The line last added where the fit left an excess, until a fit with it succeeds.
+        double justAdded = std::numeric_limits<double>::quiet_NaN();
         for (int added = 0; !start.empty();) {
             std::sort(start.begin(), start.end(),
                       [](const Candidate& a, const Candidate& b) { return a.index < b.index; });
             setRegion(start, n);
             Solved s = solve(start);
             if (!s.ok) {
-                // A line the fit ran away with goes; else two lines ran into
-                // one another: the bigger stays.
-                if (s.bad >= 0)
+                // A line the fit ran away with goes; else, when a line was
+                // just added, it goes and no more are added: the fit without
+                // it stood. Else two lines ran into one another: the bigger stays.
+                const auto addedLine =
+                    std::find_if(start.begin(), start.end(),
+                                 [&](const Candidate& c) { return c.index == justAdded; });
+                if (s.bad >= 0) {
                     start.erase(start.begin() + s.bad);
-                else
+                } else if (addedLine != start.end()) {
+                    start.erase(addedLine);
+                    added = MaxAddedPeaks;
+                } else {
                     dropWeakest(start);
+                }
+                justAdded = std::numeric_limits<double>::quiet_NaN();
                 continue;
             }
+            justAdded = std::numeric_limits<double>::quiet_NaN();
             // Further fits start where this one ended, so that a line whose
             // start was taken by its neighbour keeps its place.
             for (std::size_t i = 0; i < s.peaks.size(); ++i)
@@ -206,6 +204,7 @@ public:
             if (added < MaxAddedPeaks && start.size() < MaxClusterPeaks) {
                 if (const std::optional<Candidate> more = excess(s, start)) {
                     start.push_back(*more);
+                    justAdded = more->index;
                     ++added;
                     continue;
                 }
@@ -215,6 +214,7 @@ public:
                     triedTwo = true;
                     if (const std::optional<Candidate> other = partner(s)) {
                         start.push_back(*other);
+                        justAdded = other->index;
                         ++added;
                         continue;
                     }
@@ -517,15 +517,15 @@ std::vector<FoundPeak> search(const std::vector<double>& y, const std::vector<do
     // little low in noise, so the net counts beside the candidate, on the
     // side where they are fewer, are its zero.
     const int n = static_cast<int>(y.size());
-    const auto netMean = [&](int from, int to) {
-        from = std::clamp(from, 0, n - 1);
-        to = std::clamp(to, 0, n - 1);
-        double sum = 0.0;
-        for (int k = from; k <= to; ++k)
-            sum += net[static_cast<std::size_t>(k)];
-        return to >= from ? sum / (to - from + 1) : 0.0;
-    };
-    std::erase_if(candidates, [&](const Candidate& c) {
+    const auto weak = [&](const std::vector<double>& over, const Candidate& c, double needed) {
+        const auto netMean = [&](int from, int to) {
+            from = std::clamp(from, 0, n - 1);
+            to = std::clamp(to, 0, n - 1);
+            double sum = 0.0;
+            for (int k = from; k <= to; ++k)
+                sum += over[static_cast<std::size_t>(k)];
+            return to >= from ? sum / (to - from + 1) : 0.0;
+        };
         const auto i = static_cast<int>(c.index);
         const double sigma = widths.sigma(i);
         const int h = std::max(1, static_cast<int>(std::ceil(2.0 * sigma)));
@@ -545,11 +545,13 @@ std::vector<FoundPeak> search(const std::vector<double>& y, const std::vector<do
         double v = 0.0;
         for (int k = std::max(0, i - h); k <= std::min(n - 1, i + h); ++k) {
             const double g = std::exp(-0.5 * (k - i) * (k - i) / (sigma * sigma));
-            f += g * (net[static_cast<std::size_t>(k)] - zero);
+            f += g * (over[static_cast<std::size_t>(k)] - zero);
             v += g * g * std::max(y[static_cast<std::size_t>(k)], 1.0);
         }
-        return f < std::min(0.85 * significance, 5.0) * std::sqrt(v);
-    });
+        return f < needed * std::sqrt(v);
+    };
+    const double needed = std::min(0.85 * significance, 5.0);
+    std::erase_if(candidates, [&](const Candidate& c) { return weak(net, c, needed); });
     const ClusterFitter fitter(y, background, widths, significance, final);
     const std::vector<std::vector<Candidate>> first = groups(candidates, widths);
     std::vector<std::vector<FoundPeak>> fitted(first.size());
@@ -571,6 +573,51 @@ std::vector<FoundPeak> search(const std::vector<double>& y, const std::vector<do
                     return std::fabs(p.index - c.index) < 0.5 * widths.fwhm(c.index);
                 }))
                 tagged.push_back({c, g});
+    }
+    // A line in the flank of a much bigger one bends the filter's view of
+    // it; the filter sees it in what the fitted lines leave of the counts,
+    // and its group is fitted again with it.
+    std::vector<bool> grown(first.size(), false);
+    if (final && !tagged.empty()) {
+        std::vector<double> left = y;
+        for (const std::vector<FoundPeak>& group : fitted)
+            for (const FoundPeak& p : group) {
+                const double sigma = widths.sigma(p.index);
+                const double height = p.area / (sigma * std::sqrt(2.0 * std::numbers::pi));
+                const int lo = std::max(0, static_cast<int>(std::floor(p.index - 5.0 * sigma)));
+                const int hi = std::min(n - 1, static_cast<int>(std::ceil(p.index + 5.0 * sigma)));
+                for (int k = lo; k <= hi; ++k)
+                    left[static_cast<std::size_t>(k)] -=
+                        height * std::exp(-0.5 * (k - p.index) * (k - p.index) / (sigma * sigma));
+            }
+        // Only the flanks of fitted lines are looked at: elsewhere nothing
+        // stands above the continuum for the filter.
+        std::vector<double> leftNet(y.size(), 0.0);
+        for (const std::vector<FoundPeak>& group : fitted)
+            for (const FoundPeak& p : group) {
+                const double reach = 8.0 * widths.sigma(p.index);
+                const int lo = std::max(0, static_cast<int>(std::floor(p.index - reach)));
+                const int hi = std::min(n - 1, static_cast<int>(std::ceil(p.index + reach)));
+                for (int k = lo; k <= hi; ++k)
+                    leftNet[static_cast<std::size_t>(k)] =
+                        left[static_cast<std::size_t>(k)] - background[static_cast<std::size_t>(k)];
+            }
+        for (const Candidate& c : filterCandidates(y, leftNet, widths, threshold, &left)) {
+            const auto nearest = std::min_element(
+                tagged.begin(), tagged.end(), [&](const Tagged& a, const Tagged& b) {
+                    return std::fabs(a.c.index - c.index) < std::fabs(b.c.index - c.index);
+                });
+            const double d = std::fabs(nearest->c.index - c.index);
+            // Only beside a line several times higher: elsewhere the filter
+            // saw the counts as they are.
+            if (d < 0.5 * widths.fwhm(c.index) ||
+                d >= 3.5 * (widths.sigma(c.index) + widths.sigma(nearest->c.index)) ||
+                nearest->c.amplitude < FlankHeights * c.amplitude ||
+                weak(leftNet, c, FlankSignificance * significance))
+                continue;
+            tagged.push_back({c, nearest->group});
+            grown[nearest->group] = true;
+        }
     }
     std::sort(tagged.begin(), tagged.end(),
               [](const Tagged& a, const Tagged& b) { return a.c.index < b.c.index; });
@@ -596,7 +643,7 @@ std::vector<FoundPeak> search(const std::vector<double>& y, const std::vector<do
         for (const Tagged& t : tagged)
             if (t.group >= g && t.group < end)
                 together.push_back(t.c);
-        if (end == g + 1 || together.size() > MaxClusterPeaks) {
+        if ((end == g + 1 && !grown[g]) || together.size() > MaxClusterPeaks) {
             for (std::size_t k = g; k < end; ++k)
                 peaks.insert(peaks.end(), fitted[k].begin(), fitted[k].end());
         } else {
@@ -810,96 +857,11 @@ PeakWidths measuredWidths(const std::vector<double>& y, const std::vector<double
 
 } // namespace
 
-PeakWidths PeakWidths::fromModel(const DetectorModel& model)
-{
-    // Sigma² + Fano·ε·(Offset/Slope + i)/Slope, the fit's own line variance.
-    const double b = model.Fano * PairEnergyKeV / model.Slope;
-    return {model.Sigma * model.Sigma + b * model.Offset / model.Slope, b};
-}
-
-double PeakWidths::variance(double index) const
-{
-    return a + b * index;
-}
-
-double PeakWidths::sigma(double index) const
-{
-    // Never narrower than a quarter channel: the fit needs a line it can sample.
-    return std::sqrt(std::max(variance(index), 0.0625));
-}
-
-double PeakWidths::fwhm(double index) const
-{
-    return FwhmPerSigma * sigma(index);
-}
-
-QString CandidateLine::label() const
-{
-    if (kind == Kind::Sum) {
-        const qsizetype e = element.indexOf(QLatin1Char('+'));
-        const qsizetype l = line.indexOf(QLatin1Char('+'));
-        if (e > 0 && l > 0)
-            return element.left(e) + QLatin1Char(' ') + line.left(l) + QStringLiteral(" + ") +
-                   element.mid(e + 1) + QLatin1Char(' ') + line.mid(l + 1);
-    }
-    return element + QLatin1Char(' ') + line;
-}
-
-std::vector<double> SnipBackground(std::span<const double> counts, const PeakWidths& widths,
-                                   double windowFwhm)
-{
-    const std::vector<double> y = cleanCounts(counts);
-    const int n = static_cast<int>(y.size());
-    if (n < 3)
-        return y;
-    // Counts smoothed over about a line width first: clipping takes the
-    // minimum of noisy values and would otherwise sink below the continuum.
-    std::vector<double> prefix(y.size() + 1, 0.0);
-    for (std::size_t i = 0; i < y.size(); ++i)
-        prefix[i + 1] = prefix[i] + y[i];
-    std::vector<double> v(y.size());
-    std::vector<int> window(y.size());
-    int widest = 1;
-    for (int i = 0; i < n; ++i) {
-        const int h = std::clamp(static_cast<int>(std::lround(widths.sigma(i))), 0, n / 4);
-        const int from = std::max(0, i - h);
-        const int to = std::min(n - 1, i + h);
-        v[static_cast<std::size_t>(i)] = lls(
-            (prefix[static_cast<std::size_t>(to + 1)] - prefix[static_cast<std::size_t>(from)]) /
-            (to - from + 1));
-        window[static_cast<std::size_t>(i)] =
-            std::clamp(static_cast<int>(std::lround(windowFwhm * widths.fwhm(i))), 1, (n - 1) / 2);
-        widest = std::max(widest, window[static_cast<std::size_t>(i)]);
-    }
-    // The same number of clipping steps whatever the channel count, each
-    // index reaching its own window at the last: one clip per channel of the
-    // window would cut into the continuum's curve the more, the finer the
-    // channels.
-    const int steps = std::min(widest, SnipSteps);
-    std::vector<double> next = v;
-    const double perStep = 1.0 / steps;
-    for (int k = 1; k <= steps; ++k) {
-        for (int i = 1; i + 1 < n; ++i) {
-            const int p = static_cast<int>(k * window[static_cast<std::size_t>(i)] * perStep + 0.5);
-            if (p < 1 || i - p < 0 || i + p >= n)
-                continue;
-            const double mean =
-                0.5 * (v[static_cast<std::size_t>(i - p)] + v[static_cast<std::size_t>(i + p)]);
-            next[static_cast<std::size_t>(i)] = std::min(v[static_cast<std::size_t>(i)], mean);
-        }
-        v.swap(next);
-        std::copy(v.begin(), v.end(), next.begin());
-    }
-    for (std::size_t i = 0; i < v.size(); ++i)
-        v[i] = inverseLls(v[i]);
-    return v;
-}
-
 PeakSearchResult FindPeaks(std::span<const double> counts, const PeakSearchOptions& options)
 {
     PeakSearchResult r;
     r.scale = options.scale;
-    const std::vector<double> y = cleanCounts(counts);
+    std::vector<double> y = CleanCounts(counts);
     const double significance =
         std::isfinite(options.significance) ? std::max(options.significance, 0.5) : 3.0;
     if (options.detector) {
@@ -935,6 +897,7 @@ PeakSearchResult FindPeaks(std::span<const double> counts, const PeakSearchOptio
         for (std::size_t i = 0; i < r.peaks.size(); ++i)
             r.peaks[i].lines = std::move(all[i]);
     }
+    r.counts = std::move(y);
     return r;
 }
 

@@ -40,6 +40,10 @@ struct SpectrumScale {
     double indexOf(double x) const { return (x - offset) / slope; }
 };
 
+// Counts as the search sees them: finite and not negative, so a curve from the
+// calculator cannot make a square root of a negative number.
+std::vector<double> CleanCounts(std::span<const double> counts);
+
 // The continuum under the peaks by SNIP (statistics-sensitive non-linear
 // iterative peak clipping) on the log-log-square-root scale, with a clipping
 // window of `windowFwhm` line widths at every index. Same length as `counts`.
@@ -95,6 +99,7 @@ struct FoundPeak {
 
 struct PeakSearchResult {
     std::vector<FoundPeak> peaks;   // rising position
+    std::vector<double> counts;     // as searched: finite, not negative
     std::vector<double> background; // per point index
     PeakWidths widths;              // used for the search, measured or from the detector
     SpectrumScale scale;

@@ -214,7 +214,7 @@ TEST(IdentificationAccuracy, MixturesOfFourToSixElements)
 {
     const Figures f = mixtures(77, 10000);
     f.print("mixtures of 4 to 6 elements");
-    EXPECT_GE(f.exactShare(), 0.85);
+    EXPECT_GE(f.exactShare(), 0.9);
     EXPECT_GE(f.positionShareWithin(15.0), 0.95);
     EXPECT_GE(double(f.areasWithin2) / f.areas, 0.85);
 }
@@ -224,7 +224,17 @@ TEST(IdentificationAccuracy, MixturesOfOtherSeeds)
 {
     const Figures f = mixtures(4242, 30000);
     f.print("mixtures of 4 to 6 elements, other seeds");
-    EXPECT_GE(f.exactShare(), 0.8);
+    EXPECT_GE(f.exactShare(), 0.85);
+    EXPECT_GE(f.positionShareWithin(15.0), 0.95);
+    EXPECT_GE(double(f.areasWithin2) / f.areas, 0.85);
+}
+
+// A third set, kept out of every choice made on the first.
+TEST(IdentificationAccuracy, MixturesOfHeldOutSeeds)
+{
+    const Figures f = mixtures(9001, 70000);
+    f.print("mixtures of 4 to 6 elements, held-out seeds");
+    EXPECT_GE(f.exactShare(), 0.85);
     EXPECT_GE(f.positionShareWithin(15.0), 0.95);
     EXPECT_GE(double(f.areasWithin2) / f.areas, 0.85);
 }

@@ -6,9 +6,13 @@
 
 #include "detector/record_sorter.h"
 #include "detector/sim_sources.h"
+#include "detector/stream_recorder.h"
+
+#include <QBuffer>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <set>
@@ -200,6 +204,34 @@ TEST(FindPeaks, ResolvesLinesCloserThanTheirWidthByTheFit)
     }
 }
 
+TEST(FindPeaks, FindsAWeakLineInTheFlankOfAStrongOne)
+{
+    // 1,200 counts 0.31 keV (under two FWHM) below a line of 66,000, with and
+    // without a third line on the strong one's other side. The detector's
+    // widths are known: a lone pair would be measured as one wide line.
+    struct Case {
+        const char* what;
+        std::vector<XrfLine> lines;
+    } cases[] = {
+        {"beside one", {{30, "Kβ", 9.572, 1200.0}, {32, "Kα", 9.886, 66000.0}}},
+        {"beside a pair",
+         {{30, "Kβ", 9.572, 1200.0}, {32, "Kα", 9.886, 66000.0}, {75, "Lβ", 10.006, 40000.0}}},
+    };
+    for (const Case& c : cases) {
+        for (const std::uint64_t seed : {1, 2, 3}) {
+            XrfSpectrum s;
+            s.continuumLevel = 150.0;
+            s.lines = c.lines;
+            const PeakSearchResult r = FindPeaks(s.draw(seed), calibrated(s, true));
+            const auto weak = std::find_if(r.peaks.begin(), r.peaks.end(), [](const FoundPeak& p) {
+                return std::fabs(p.position - 9.572) < 0.03;
+            });
+            ASSERT_NE(weak, r.peaks.end()) << c.what << " seed " << seed;
+            EXPECT_NEAR(weak->area, 1200.0, 3.0 * weak->areaError) << c.what << " seed " << seed;
+        }
+    }
+}
+
 TEST(FindPeaks, OddInputGivesNoPeaksAndNoFault)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();
@@ -308,6 +340,18 @@ TEST(IdentifyElements, TellsElementsApartWhoseLinesOverlap)
         {"Zr", {{40, 60000.0}}, {QStringLiteral("Zr")}},
         // Rb Lα and Lβ make one peak between them, near Si Kα.
         {"Rb", {{37, 40000.0}}, {QStringLiteral("Rb")}},
+        // Zn Kα 14 eV from Re Lα, six times stronger: Zn Kβ stands alone.
+        {"Zn under Re",
+         {{30, 10000.0}, {75, 60000.0}},
+         {QStringLiteral("Zn"), QStringLiteral("Re")}},
+        // Mn Kα under Cr Kβ, Mn Kβ apart from it.
+        {"Mn under Cr",
+         {{24, 60000.0}, {25, 8000.0}},
+         {QStringLiteral("Cr"), QStringLiteral("Mn")}},
+        // Fe Kα under Eu Lβ, Fe Kβ beside Eu's.
+        {"Fe under Eu",
+         {{26, 8000.0}, {63, 50000.0}},
+         {QStringLiteral("Fe"), QStringLiteral("Eu")}},
     };
     for (const Case& c : cases) {
         for (const std::uint64_t seed : {1, 2, 3}) {
@@ -360,6 +404,34 @@ TEST(IdentifyElements, TheSimulatedSamplesGiveTheirElements)
                     << " events " << events;
             }
         }
+    }
+}
+
+// What the simulated detector streams, sorted as a measurement sorts it: its
+// lines carry the low-energy tail of incomplete charge collection.
+TEST(IdentifyElements, TheTailOfADetectorsLineIsNoLine)
+{
+    for (const std::uint64_t seed : {3, 4}) {
+        SimulatorConfig config;
+        config.source = SimSource::Brass;
+        config.rate = 20000.0;
+        config.seed = seed;
+        QBuffer stream;
+        stream.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(recordSimulatedStream(config, 30000, StreamMode::Spectrum, stream));
+        std::vector<double> counts(4096, 0.0);
+        RecordBuffer rx;
+        SortTally tally;
+        SortStream(rx, QByteArrayView(stream.data()), counts, {}, tally);
+        PeakSearchOptions o;
+        o.scale = {true, 0.0, 64.0 / 4095.0};
+        const PeakSearchResult found = FindPeaks(counts, o);
+        const Identification id = IdentifyElements(found);
+        EXPECT_EQ(symbols(id), (std::set<QString>{QStringLiteral("Cu"), QStringLiteral("Zn")}))
+            << "seed " << seed;
+        for (const int i : id.unexplained)
+            EXPECT_LT(found.peaks[static_cast<std::size_t>(i)].significance, 5.0)
+                << "seed " << seed << " at " << found.peaks[static_cast<std::size_t>(i)].position;
     }
 }
 
