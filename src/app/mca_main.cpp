@@ -99,7 +99,8 @@ TForm1::TForm1(MainWindowDeps deps, QWidget* parent)
                          std::vector<QToolButton*>{sbE_, sbN_, sbTM_, sbResetSpectrum_}},
         status_);
     longTerm_ = std::make_unique<LongTermSeriesController>(
-        clock_, *connection_, *FormSet_, *FormE_Cal_, *Chart1_, flags_, tmAuto_, tmDraw_,
+        clock_, *connection_, [this]() -> TFormSet& { return *FormSet(); }, *FormE_Cal_, *Chart1_,
+        flags_, tmAuto_, tmDraw_,
         std::vector<QToolButton*>{sbZoom_, sbFit_, sbIntegral_, sbBLine_, sbDistance_}, status_,
         [this] { mnStartClick(); }, [this] { mnStopClick(); });
     recovery_ =
@@ -111,7 +112,12 @@ TForm1::TForm1(MainWindowDeps deps, QWidget* parent)
 
 void TForm1::createDialogs()
 {
-    FormSet_ = new TFormSet(prompts_, *files_, *settings_, *store_, *calibration_, *this, this);
+    // The settings dialog's FormCreate: its part of the last session is read
+    // now, its controls only when it is first needed.
+    SettingsHost& host = *this;
+    settingsModel_ = std::make_unique<SettingsDialogModel>(prompts_, *files_, *settings_, *store_,
+                                                           *calibration_, host);
+    settingsModel_->create();
     connect(Chart1_, &ChartView::legendClicked, this,
             [this](Qt::MouseButton button, Qt::KeyboardModifiers modifiers, QPoint pos,
                    bool doubleClick) {
@@ -145,6 +151,13 @@ void TForm1::createDialogs()
     };
     firmwareUpdate_ =
         std::make_unique<FirmwareUpdateController>(*connection_, clock_, prompts_, this);
+}
+
+TFormSet* TForm1::FormSet()
+{
+    if (!FormSet_)
+        FormSet_ = new TFormSet(*settingsModel_, this);
+    return FormSet_;
 }
 
 TFormProp* TForm1::FormProp()
@@ -405,6 +418,8 @@ void TForm1::showSettingsHeld(bool grid)
         applyGrid(settings_->Grid);
     if (FormSet_)
         FormSet_->showSettings();
+    else if (settingsModel_)
+        settingsModel_->showSettings();
 }
 
 void TForm1::applyGrid(bool on)
@@ -616,7 +631,7 @@ void TForm1::mnNewFileClick()
 
 int TForm1::chosenChannelCount() const
 {
-    return FormSet_ ? channelCountOf(FormSet_->channelItem()) : store_->chanNum;
+    return settingsModel_ ? channelCountOf(settingsModel_->channelItem()) : store_->chanNum;
 }
 
 void TForm1::mnOpenClick()
@@ -705,7 +720,7 @@ void TForm1::mnSettingsClick()
 void TForm1::showSettingsDialog(TFormSet::Page page)
 {
     const UndoStep step = undo_->step(QStringLiteral("Settings"));
-    FormSet_->showOnPage(page);
+    FormSet()->showOnPage(page);
 }
 
 // ---------------------------------------------------------------- Measurement
@@ -932,7 +947,7 @@ void TForm1::closeDetector()
 
 void TForm1::saveSession()
 {
-    FormSet_->SaveSettings(files_->lastSessionPath());
+    settingsModel_->saveSettings(files_->lastSessionPath());
     desktop_->save();
 }
 

@@ -214,7 +214,9 @@ public:
 
     // --- components, named as the program names them
     ChartView* Chart1() const { return Chart1_; }
-    TFormSet* FormSet() const { return FormSet_; }
+    // The settings dialog is built when it is first opened or its fields are
+    // first needed; its part of the settings is read at start.
+    TFormSet* FormSet();
     // The curve properties dialog is built when it is first needed: nobody
     // sees it while the window comes up.
     TFormProp* FormProp();
@@ -325,6 +327,7 @@ private:
 
     // components
     ChartView* Chart1_ = nullptr;
+    std::unique_ptr<SettingsDialogModel> settingsModel_;
     TFormSet* FormSet_ = nullptr;
     TFormProp* FormProp_ = nullptr;
     TFormAxis* FormAxis_ = nullptr;
