@@ -499,6 +499,19 @@ void TForm1::FormResize()
     pnInfo_->raise();
 }
 
+void TForm1::setVisible(bool visible)
+{
+    // Showing the window asks the window manager to map it; the chart's first
+    // layout follows that request instead of delaying it, and is still done
+    // when show() returns.
+    const bool appearing = visible && isHidden() && Chart1_;
+    if (appearing)
+        Chart1_->holdFirstLayout(true);
+    QMainWindow::setVisible(visible);
+    if (appearing)
+        Chart1_->holdFirstLayout(false);
+}
+
 void TForm1::resizeEvent(QResizeEvent* event)
 {
     QMainWindow::resizeEvent(event);

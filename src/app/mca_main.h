@@ -291,6 +291,8 @@ public:
     QTimer& tmCursorCoord() { return tmCursorCoord_; }
     QTimer& tmAuto() { return tmAuto_; }
 
+    void setVisible(bool visible) override;
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
