@@ -18,8 +18,8 @@ namespace quarvel {
 
 LongTermSeriesController::LongTermSeriesController(
     Clock& clock, const DetectorConnection& connection, std::function<TFormSet&()> settingsDialog,
-    TFormE_Cal& calibrationDialog, ChartView& chart, ToolFlags& flags, QTimer& autoTimer,
-    QTimer& drawTimer, std::vector<QToolButton*> toolButtons, StatusLine& status,
+    BuiltOnFirstUse<TFormE_Cal>& calibrationDialog, ChartView& chart, ToolFlags& flags,
+    QTimer& autoTimer, QTimer& drawTimer, std::vector<QToolButton*> toolButtons, StatusLine& status,
     std::function<void()> startMeasurement, std::function<void()> stopMeasurement)
     : connection_(connection), settingsDialog_(std::move(settingsDialog)),
       calibrationDialog_(calibrationDialog), chart_(chart), flags_(flags), autoTimer_(autoTimer),
@@ -95,8 +95,8 @@ void LongTermSeriesController::endInteractiveTools()
 {
     for (QToolButton* b : toolButtons_)
         b->setChecked(false);
-    if (calibrationDialog_.isVisible())
-        calibrationDialog_.close();
+    if (calibrationDialog_.built() && calibrationDialog_->isVisible())
+        calibrationDialog_->close();
     drawTimer_.stop();
     ChartView& c = chart_;
     c.clearOverlay();

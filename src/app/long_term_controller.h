@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "app/built_on_first_use.h"
 #include "detector/long_term_series.h"
 
 #include <functional>
@@ -30,8 +31,8 @@ public:
     // `drawTimer`, the calibration dialog) end.
     LongTermSeriesController(Clock& clock, const DetectorConnection& connection,
                              std::function<TFormSet&()> settingsDialog,
-                             TFormE_Cal& calibrationDialog, ChartView& chart, ToolFlags& flags,
-                             QTimer& autoTimer, QTimer& drawTimer,
+                             BuiltOnFirstUse<TFormE_Cal>& calibrationDialog, ChartView& chart,
+                             ToolFlags& flags, QTimer& autoTimer, QTimer& drawTimer,
                              std::vector<QToolButton*> toolButtons, StatusLine& status,
                              std::function<void()> startMeasurement,
                              std::function<void()> stopMeasurement);
@@ -53,7 +54,7 @@ private:
 
     const DetectorConnection& connection_;
     std::function<TFormSet&()> settingsDialog_;
-    TFormE_Cal& calibrationDialog_;
+    BuiltOnFirstUse<TFormE_Cal>& calibrationDialog_;
     ChartView& chart_;
     ToolFlags& flags_;
     QTimer& autoTimer_;

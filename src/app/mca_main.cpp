@@ -59,8 +59,10 @@ constexpr int ButtonSize = 36;
 } // namespace
 
 TForm1::TForm1(MainWindowDeps deps, QWidget* parent)
-    : QMainWindow(parent), prompts_(deps.prompts), clock_(deps.clock),
-      settings_(std::make_unique<Settings>()), calibration_(std::make_unique<EnergyCalibration>()),
+    : QMainWindow(parent), FormAxis_([this] { return buildAxisDialog(); }),
+      FormE_Cal_([this] { return buildCalibrationDialog(); }), prompts_(deps.prompts),
+      clock_(deps.clock), settings_(std::make_unique<Settings>()),
+      calibration_(std::make_unique<EnergyCalibration>()),
       store_(std::make_unique<CurveStore>(prompts_, *settings_, *calibration_)),
       files_(std::make_unique<SettingsStore>(deps.settingsFolder.isEmpty()
                                                  ? SettingsStore::FindSettingsFolder()
@@ -99,7 +101,7 @@ TForm1::TForm1(MainWindowDeps deps, QWidget* parent)
                          std::vector<QToolButton*>{sbE_, sbN_, sbTM_, sbResetSpectrum_}},
         status_);
     longTerm_ = std::make_unique<LongTermSeriesController>(
-        clock_, *connection_, [this]() -> TFormSet& { return *FormSet(); }, *FormE_Cal_, *Chart1_,
+        clock_, *connection_, [this]() -> TFormSet& { return *FormSet(); }, FormE_Cal_, *Chart1_,
         flags_, tmAuto_, tmDraw_,
         std::vector<QToolButton*>{sbZoom_, sbFit_, sbIntegral_, sbBLine_, sbDistance_}, status_,
         [this] { mnStartClick(); }, [this] { mnStopClick(); });
@@ -128,7 +130,7 @@ void TForm1::createDialogs()
     createZoomAndCalibration();
     elementTable_ = std::make_unique<ElementTableController>(
         *Chart1_, *store_, *calibration_, *settings_, detectorModel_, flags_, tmDraw_, *sbStart_,
-        *FormAxis_, *undo_, status_, prompts_,
+        FormAxis_, *undo_, status_, prompts_,
         [this](QSize size) { return desktop_->besideChart(size); }, this);
     results_ = new ResultsController(
         *this, *Chart1_->parentWidget(), [this] { FormResize(); }, *store_, *calibration_,
