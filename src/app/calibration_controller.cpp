@@ -16,7 +16,8 @@
 namespace quarvel {
 
 CalibrationController::CalibrationController(EnergyCalibration& calibration, CurveStore& store,
-                                             ChartView& chart, TFormE_Cal& calibrationDialog,
+                                             ChartView& chart,
+                                             BuiltOnFirstUse<TFormE_Cal>& calibrationDialog,
                                              QToolButton& energyButton, QToolButton& channelButton,
                                              const ToolFlags& flags, UndoController& undo,
                                              ZoomHistory& history, ZoomController& zoom)
@@ -37,7 +38,7 @@ void CalibrationController::sbEClick()
     if (!energyButton_.isChecked() || cal.calAsE)
         return;
     const UndoStep step = undo_.step(QStringLiteral("Energy Representation"));
-    calibrationDialog_.showModal();
+    calibrationDialog_->showModal();
     if (cal.calAsE)
         ConvertToEnergy();
     else

@@ -2,6 +2,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "app/built_on_first_use.h"
+
 class QToolButton;
 
 namespace quarvel {
@@ -22,7 +24,7 @@ public:
     // `energyButton` and `channelButton` are the E and N buttons; `history`
     // is the zoom history of the spectrum view.
     CalibrationController(EnergyCalibration& calibration, CurveStore& store, ChartView& chart,
-                          TFormE_Cal& calibrationDialog, QToolButton& energyButton,
+                          BuiltOnFirstUse<TFormE_Cal>& calibrationDialog, QToolButton& energyButton,
                           QToolButton& channelButton, const ToolFlags& flags, UndoController& undo,
                           ZoomHistory& history, ZoomController& zoom);
 
@@ -42,7 +44,7 @@ private:
     EnergyCalibration& calibration_;
     CurveStore& store_;
     ChartView& chart_;
-    TFormE_Cal& calibrationDialog_;
+    BuiltOnFirstUse<TFormE_Cal>& calibrationDialog_;
     QToolButton& energyButton_;
     QToolButton& channelButton_;
     const ToolFlags& flags_;

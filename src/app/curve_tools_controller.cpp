@@ -17,9 +17,11 @@ CurveToolsController::CurveToolsController(CurveStore& store, const EnergyCalibr
                                            const Acquisition& acquisition, const ToolFlags& flags,
                                            UndoController& undo, Prompts& prompts,
                                            QWidget* dialogParent)
-    : FormMath(new TFormMath(store, prompts, dialogParent)), FormAve(new TFormAve(dialogParent)),
-      store_(store), calibration_(calibration), acquisition_(acquisition), flags_(flags),
-      undo_(undo), prompts_(prompts)
+    : FormMath(
+          [&store, &prompts, dialogParent] { return new TFormMath(store, prompts, dialogParent); }),
+      FormAve([dialogParent] { return new TFormAve(dialogParent); }), store_(store),
+      calibration_(calibration), acquisition_(acquisition), flags_(flags), undo_(undo),
+      prompts_(prompts)
 {
 }
 
@@ -27,8 +29,8 @@ CurveToolsController::~CurveToolsController()
 {
     // The dialogs refer to the store, which the window frees before its
     // children; take them down with the controller.
-    delete FormMath;
-    delete FormAve;
+    delete FormMath.builtOrNull();
+    delete FormAve.builtOrNull();
 }
 
 void CurveToolsController::sbMathClick()

@@ -2,6 +2,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "app/built_on_first_use.h"
+
 class QWidget;
 
 namespace quarvel {
@@ -32,8 +34,9 @@ public:
     void mnAveragingClick();
     void mnDetResponseClick();
 
-    TFormMath* FormMath = nullptr;
-    TFormAve* FormAve = nullptr;
+    // Built when they are first opened.
+    BuiltOnFirstUse<TFormMath> FormMath;
+    BuiltOnFirstUse<TFormAve> FormAve;
 
 private:
     CurveStore& store_;

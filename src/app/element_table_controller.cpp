@@ -52,8 +52,9 @@ void paintMarkers(QPainter& painter, const MarkerFigures& figures)
 ElementTableController::ElementTableController(
     ChartView& chart, CurveStore& store, const EnergyCalibration& calibration,
     const Settings& settings, DetectorModel& model, ToolFlags& flags, QTimer& drawTimer,
-    const QToolButton& startButton, TFormAxis& axisDialog, UndoController& undo, StatusLine& status,
-    Prompts& prompts, std::function<QPoint(QSize)> besideChart, QWidget* dialogParent)
+    const QToolButton& startButton, BuiltOnFirstUse<TFormAxis>& axisDialog, UndoController& undo,
+    StatusLine& status, Prompts& prompts, std::function<QPoint(QSize)> besideChart,
+    QWidget* dialogParent)
     : chart_(chart), store_(store), calibration_(calibration), settings_(settings), model_(model),
       flags_(flags), drawTimer_(drawTimer), startButton_(startButton), axisDialog_(axisDialog),
       undo_(undo), status_(status), prompts_(prompts), besideChart_(std::move(besideChart)),
@@ -133,7 +134,9 @@ void ElementTableController::btElSpectrumClick()
     ChartView& chart = chart_;
     drawTimer_.stop();
     chart.setLeftLogarithmic(false);
-    axisDialog_.chbLog->setChecked(false);
+    // A dialog not built yet takes the box from the axis when it opens.
+    if (axisDialog_.built())
+        axisDialog_->chbLog->setChecked(false);
     chart.repaintNow();
 
     const bool noiseCalibrated = settings_.NoiseCalibrated;

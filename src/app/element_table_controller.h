@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "app/built_on_first_use.h"
 #include "display/element_lines.h"
 
 #include <QPoint>
@@ -40,7 +41,7 @@ public:
     ElementTableController(ChartView& chart, CurveStore& store,
                            const EnergyCalibration& calibration, const Settings& settings,
                            DetectorModel& model, ToolFlags& flags, QTimer& drawTimer,
-                           const QToolButton& startButton, TFormAxis& axisDialog,
+                           const QToolButton& startButton, BuiltOnFirstUse<TFormAxis>& axisDialog,
                            UndoController& undo, StatusLine& status, Prompts& prompts,
                            std::function<QPoint(QSize)> besideChart, QWidget* dialogParent);
     ~ElementTableController();
@@ -71,7 +72,7 @@ private:
     ToolFlags& flags_;
     QTimer& drawTimer_;
     const QToolButton& startButton_;
-    TFormAxis& axisDialog_;
+    BuiltOnFirstUse<TFormAxis>& axisDialog_;
     UndoController& undo_;
     StatusLine& status_;
     Prompts& prompts_;

@@ -17,11 +17,11 @@
 namespace quarvel {
 
 LongTermSeriesController::LongTermSeriesController(
-    Clock& clock, const DetectorConnection& connection, TFormSet& settingsDialog,
-    TFormE_Cal& calibrationDialog, ChartView& chart, ToolFlags& flags, QTimer& autoTimer,
-    QTimer& drawTimer, std::vector<QToolButton*> toolButtons, StatusLine& status,
+    Clock& clock, const DetectorConnection& connection, std::function<TFormSet&()> settingsDialog,
+    BuiltOnFirstUse<TFormE_Cal>& calibrationDialog, ChartView& chart, ToolFlags& flags,
+    QTimer& autoTimer, QTimer& drawTimer, std::vector<QToolButton*> toolButtons, StatusLine& status,
     std::function<void()> startMeasurement, std::function<void()> stopMeasurement)
-    : connection_(connection), settingsDialog_(settingsDialog),
+    : connection_(connection), settingsDialog_(std::move(settingsDialog)),
       calibrationDialog_(calibrationDialog), chart_(chart), flags_(flags), autoTimer_(autoTimer),
       drawTimer_(drawTimer), toolButtons_(std::move(toolButtons)), status_(status),
       startMeasurement_(std::move(startMeasurement)), stopMeasurement_(std::move(stopMeasurement)),
@@ -31,7 +31,7 @@ LongTermSeriesController::LongTermSeriesController(
 
 void LongTermSeriesController::mnStartAutoClick()
 {
-    TFormSet& set = settingsDialog_;
+    TFormSet& set = settingsDialog_();
     if (!set.chbAuto->isChecked())
         return;
     const LongTermSeries::Fields f = LongTermSeries::ReadFields(set.periodText(), set.nAutoText());
@@ -50,9 +50,10 @@ void LongTermSeriesController::endSeries()
 {
     flags_.autoRunning = false;
     // Unchecking the box disables the two fields through the dialog's rule.
-    settingsDialog_.chbAuto->setChecked(false);
-    settingsDialog_.ePeriod->setEnabled(false);
-    settingsDialog_.eNAuto->setEnabled(false);
+    TFormSet& set = settingsDialog_();
+    set.chbAuto->setChecked(false);
+    set.ePeriod->setEnabled(false);
+    set.eNAuto->setEnabled(false);
 }
 
 void LongTermSeriesController::mnStopAutoClick()
@@ -94,8 +95,8 @@ void LongTermSeriesController::endInteractiveTools()
 {
     for (QToolButton* b : toolButtons_)
         b->setChecked(false);
-    if (calibrationDialog_.isVisible())
-        calibrationDialog_.close();
+    if (calibrationDialog_.built() && calibrationDialog_->isVisible())
+        calibrationDialog_->close();
     drawTimer_.stop();
     ChartView& c = chart_;
     c.clearOverlay();

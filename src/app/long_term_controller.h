@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "app/built_on_first_use.h"
 #include "detector/long_term_series.h"
 
 #include <functional>
@@ -24,14 +25,16 @@ struct ToolFlags;
 // main window; the series itself is a LongTermSeries.
 class LongTermSeriesController {
 public:
-    // The series is set in `settingsDialog`; `autoTimer` runs the pauses.
+    // The series is set in the dialog `settingsDialog` gives (it may build it);
+    // `autoTimer` runs the pauses.
     // Before each measurement the chart tools (`toolButtons`, the overlay of
     // `drawTimer`, the calibration dialog) end.
     LongTermSeriesController(Clock& clock, const DetectorConnection& connection,
-                             TFormSet& settingsDialog, TFormE_Cal& calibrationDialog,
-                             ChartView& chart, ToolFlags& flags, QTimer& autoTimer,
-                             QTimer& drawTimer, std::vector<QToolButton*> toolButtons,
-                             StatusLine& status, std::function<void()> startMeasurement,
+                             std::function<TFormSet&()> settingsDialog,
+                             BuiltOnFirstUse<TFormE_Cal>& calibrationDialog, ChartView& chart,
+                             ToolFlags& flags, QTimer& autoTimer, QTimer& drawTimer,
+                             std::vector<QToolButton*> toolButtons, StatusLine& status,
+                             std::function<void()> startMeasurement,
                              std::function<void()> stopMeasurement);
 
     void mnStartAutoClick();
@@ -50,8 +53,8 @@ private:
     void endInteractiveTools();
 
     const DetectorConnection& connection_;
-    TFormSet& settingsDialog_;
-    TFormE_Cal& calibrationDialog_;
+    std::function<TFormSet&()> settingsDialog_;
+    BuiltOnFirstUse<TFormE_Cal>& calibrationDialog_;
     ChartView& chart_;
     ToolFlags& flags_;
     QTimer& autoTimer_;

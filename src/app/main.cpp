@@ -12,9 +12,12 @@
 #include "detector/sim_options.h"
 
 #include <QApplication>
+#include <QFontDatabase>
 #include <QTextStream>
+#include <QThread>
 
 #include <cstdio>
+#include <memory>
 
 int main(int argc, char* argv[])
 {
@@ -85,6 +88,11 @@ int main(int argc, char* argv[])
         err << errors;
         return status;
     }
+    // The font database is read at the first measurement of a text, which
+    // the window's construction reaches early and would wait for; read on a
+    // thread of its own, it is ready sooner and the window is built meanwhile.
+    const std::unique_ptr<QThread> fontDatabase(QThread::create([] { QFontDatabase::families(); }));
+    fontDatabase->start();
     quarvel::QtPrompts prompts;
     quarvel::SystemClock clock(simulator.speed);
     // A faster clock would make a real detector's data look too slow.
@@ -99,6 +107,7 @@ int main(int argc, char* argv[])
     const bool restored = form.FormShow();
     if (!restored && !parser.positionalArguments().isEmpty())
         form.fileCommands().openPath(parser.positionalArguments().front());
+    fontDatabase->wait();
     quarvel::pollFaster(form, simulator.speed);
     if (parser.isSet(measureOption))
         quarvel::startWhenConnected(form);

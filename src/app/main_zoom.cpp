@@ -18,23 +18,32 @@ namespace quarvel {
 
 void TForm1::createZoomAndCalibration()
 {
-    FormAxis_ = new TFormAxis(*Chart1_, prompts_, this);
-    FormE_Cal_ = new TFormE_Cal(*calibration_, prompts_, this);
-    FormE_Cal_->setClosedHandler([this] { Chart1_->repaintChart(); });
-    // Over the chart the dialog would hide the menu bar and the buttons.
-    FormE_Cal_->placement = [this](QSize size) { return desktop_->besideChart(size); };
-    zoom_ = std::make_unique<ZoomController>(*Chart1_, *FormAxis_, *sbZoom_, tmDraw_, flags_,
+    zoom_ = std::make_unique<ZoomController>(*Chart1_, FormAxis_, *sbZoom_, tmDraw_, flags_,
                                              zoomHistory_, pulseZoomHistory_, *store_,
                                              *calibration_, status_);
     calibrationControl_ =
-        std::make_unique<CalibrationController>(*calibration_, *store_, *Chart1_, *FormE_Cal_,
-                                                *sbE_, *sbN_, flags_, *undo_, zoomHistory_, *zoom_);
+        std::make_unique<CalibrationController>(*calibration_, *store_, *Chart1_, FormE_Cal_, *sbE_,
+                                                *sbN_, flags_, *undo_, zoomHistory_, *zoom_);
     connect(Chart1_, &ChartView::chartMouseDown, this, &TForm1::Chart1MouseDown);
     connect(Chart1_, &ChartView::axisClicked, this, &TForm1::Chart1ClickAxis);
     connect(Chart1_, &ChartView::wheelTurned, this,
             [this](int delta, Qt::KeyboardModifiers modifiers, QPoint pos) {
                 zoom_->Chart1MouseWheel(delta, modifiers, pos);
             });
+}
+
+TFormAxis* TForm1::buildAxisDialog()
+{
+    return new TFormAxis(*Chart1_, prompts_, this);
+}
+
+TFormE_Cal* TForm1::buildCalibrationDialog()
+{
+    auto* dialog = new TFormE_Cal(*calibration_, prompts_, this);
+    dialog->setClosedHandler([this] { Chart1_->repaintChart(); });
+    // Over the chart the dialog would hide the menu bar and the buttons.
+    dialog->placement = [this](QSize size) { return desktop_->besideChart(size); };
+    return dialog;
 }
 
 QString TForm1::lastAxisDialogCaption() const

@@ -59,8 +59,10 @@ constexpr int ButtonSize = 36;
 } // namespace
 
 TForm1::TForm1(MainWindowDeps deps, QWidget* parent)
-    : QMainWindow(parent), prompts_(deps.prompts), clock_(deps.clock),
-      settings_(std::make_unique<Settings>()), calibration_(std::make_unique<EnergyCalibration>()),
+    : QMainWindow(parent), FormAxis_([this] { return buildAxisDialog(); }),
+      FormE_Cal_([this] { return buildCalibrationDialog(); }), prompts_(deps.prompts),
+      clock_(deps.clock), settings_(std::make_unique<Settings>()),
+      calibration_(std::make_unique<EnergyCalibration>()),
       store_(std::make_unique<CurveStore>(prompts_, *settings_, *calibration_)),
       files_(std::make_unique<SettingsStore>(deps.settingsFolder.isEmpty()
                                                  ? SettingsStore::FindSettingsFolder()
@@ -99,7 +101,8 @@ TForm1::TForm1(MainWindowDeps deps, QWidget* parent)
                          std::vector<QToolButton*>{sbE_, sbN_, sbTM_, sbResetSpectrum_}},
         status_);
     longTerm_ = std::make_unique<LongTermSeriesController>(
-        clock_, *connection_, *FormSet_, *FormE_Cal_, *Chart1_, flags_, tmAuto_, tmDraw_,
+        clock_, *connection_, [this]() -> TFormSet& { return *FormSet(); }, FormE_Cal_, *Chart1_,
+        flags_, tmAuto_, tmDraw_,
         std::vector<QToolButton*>{sbZoom_, sbFit_, sbIntegral_, sbBLine_, sbDistance_}, status_,
         [this] { mnStartClick(); }, [this] { mnStopClick(); });
     recovery_ =
@@ -111,7 +114,12 @@ TForm1::TForm1(MainWindowDeps deps, QWidget* parent)
 
 void TForm1::createDialogs()
 {
-    FormSet_ = new TFormSet(prompts_, *files_, *settings_, *store_, *calibration_, *this, this);
+    // The settings dialog's FormCreate: its part of the last session is read
+    // now, its controls only when it is first needed.
+    SettingsHost& host = *this;
+    settingsModel_ = std::make_unique<SettingsDialogModel>(prompts_, *files_, *settings_, *store_,
+                                                           *calibration_, host);
+    settingsModel_->create();
     connect(Chart1_, &ChartView::legendClicked, this,
             [this](Qt::MouseButton button, Qt::KeyboardModifiers modifiers, QPoint pos,
                    bool doubleClick) {
@@ -122,7 +130,7 @@ void TForm1::createDialogs()
     createZoomAndCalibration();
     elementTable_ = std::make_unique<ElementTableController>(
         *Chart1_, *store_, *calibration_, *settings_, detectorModel_, flags_, tmDraw_, *sbStart_,
-        *FormAxis_, *undo_, status_, prompts_,
+        FormAxis_, *undo_, status_, prompts_,
         [this](QSize size) { return desktop_->besideChart(size); }, this);
     results_ = new ResultsController(
         *this, *Chart1_->parentWidget(), [this] { FormResize(); }, *store_, *calibration_,
@@ -145,6 +153,13 @@ void TForm1::createDialogs()
     };
     firmwareUpdate_ =
         std::make_unique<FirmwareUpdateController>(*connection_, clock_, prompts_, this);
+}
+
+TFormSet* TForm1::FormSet()
+{
+    if (!FormSet_)
+        FormSet_ = new TFormSet(*settingsModel_, this);
+    return FormSet_;
 }
 
 TFormProp* TForm1::FormProp()
@@ -405,6 +420,8 @@ void TForm1::showSettingsHeld(bool grid)
         applyGrid(settings_->Grid);
     if (FormSet_)
         FormSet_->showSettings();
+    else if (settingsModel_)
+        settingsModel_->showSettings();
 }
 
 void TForm1::applyGrid(bool on)
@@ -482,6 +499,19 @@ void TForm1::FormResize()
     if (!pnFreeze_->isHidden() && flags_.spectrumView)
         pnFreeze_->stackUnder(Chart1_);
     pnInfo_->raise();
+}
+
+void TForm1::setVisible(bool visible)
+{
+    // Showing the window asks the window manager to map it; the chart's first
+    // layout follows that request instead of delaying it, and is still done
+    // when show() returns.
+    const bool appearing = visible && isHidden() && Chart1_;
+    if (appearing)
+        Chart1_->holdFirstLayout(true);
+    QMainWindow::setVisible(visible);
+    if (appearing)
+        Chart1_->holdFirstLayout(false);
 }
 
 void TForm1::resizeEvent(QResizeEvent* event)
@@ -616,7 +646,7 @@ void TForm1::mnNewFileClick()
 
 int TForm1::chosenChannelCount() const
 {
-    return FormSet_ ? channelCountOf(FormSet_->channelItem()) : store_->chanNum;
+    return settingsModel_ ? channelCountOf(settingsModel_->channelItem()) : store_->chanNum;
 }
 
 void TForm1::mnOpenClick()
@@ -705,7 +735,7 @@ void TForm1::mnSettingsClick()
 void TForm1::showSettingsDialog(TFormSet::Page page)
 {
     const UndoStep step = undo_->step(QStringLiteral("Settings"));
-    FormSet_->showOnPage(page);
+    FormSet()->showOnPage(page);
 }
 
 // ---------------------------------------------------------------- Measurement
@@ -932,7 +962,7 @@ void TForm1::closeDetector()
 
 void TForm1::saveSession()
 {
-    FormSet_->SaveSettings(files_->lastSessionPath());
+    settingsModel_->saveSettings(files_->lastSessionPath());
     desktop_->save();
 }
 

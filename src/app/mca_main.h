@@ -3,6 +3,7 @@
 #pragma once
 
 #include "analysis/detector_model.h"
+#include "app/built_on_first_use.h"
 #include "app/status_line.h"
 #include "app/window_state.h"
 #include "display/chart_rules.h"
@@ -214,12 +215,15 @@ public:
 
     // --- components, named as the program names them
     ChartView* Chart1() const { return Chart1_; }
-    TFormSet* FormSet() const { return FormSet_; }
+    // The settings dialog is built when it is first opened or its fields are
+    // first needed; its part of the settings is read at start.
+    TFormSet* FormSet();
     // The curve properties dialog is built when it is first needed: nobody
     // sees it while the window comes up.
     TFormProp* FormProp();
-    TFormAxis* FormAxis() const { return FormAxis_; }
-    TFormE_Cal* FormE_Cal() const { return FormE_Cal_; }
+    // The axis and calibration dialogs too.
+    TFormAxis* FormAxis() { return FormAxis_.get(); }
+    TFormE_Cal* FormE_Cal() { return FormE_Cal_.get(); }
     QFrame* pnStart() const { return pnStart_; }
     QFrame* pnReset() const { return pnReset_; }
     QFrame* pnOsc() const { return pnOsc_; }
@@ -289,6 +293,8 @@ public:
     QTimer& tmCursorCoord() { return tmCursorCoord_; }
     QTimer& tmAuto() { return tmAuto_; }
 
+    void setVisible(bool visible) override;
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -298,6 +304,8 @@ private:
     void createComponents();
     void createDialogs();
     void createZoomAndCalibration();
+    TFormAxis* buildAxisDialog();
+    TFormE_Cal* buildCalibrationDialog();
     void createMenus();
     void wireHandlers();
     void fillZoomHistoryFromAxes();
@@ -325,10 +333,11 @@ private:
 
     // components
     ChartView* Chart1_ = nullptr;
+    std::unique_ptr<SettingsDialogModel> settingsModel_;
     TFormSet* FormSet_ = nullptr;
     TFormProp* FormProp_ = nullptr;
-    TFormAxis* FormAxis_ = nullptr;
-    TFormE_Cal* FormE_Cal_ = nullptr;
+    BuiltOnFirstUse<TFormAxis> FormAxis_;
+    BuiltOnFirstUse<TFormE_Cal> FormE_Cal_;
     QFrame* pnStart_ = nullptr;
     QFrame* pnReset_ = nullptr;
     QFrame* pnOsc_ = nullptr;

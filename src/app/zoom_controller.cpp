@@ -36,10 +36,11 @@ std::optional<QCPRange> dataSpan(QCPAxis* axis, bool keys)
 
 } // namespace
 
-ZoomController::ZoomController(ChartView& chart, TFormAxis& axisDialog, QToolButton& zoomButton,
-                               QTimer& drawTimer, ToolFlags& flags, ZoomHistory& spectrumHistory,
-                               ZoomHistory& pulseHistory, const CurveStore& store,
-                               const EnergyCalibration& calibration, StatusLine& status)
+ZoomController::ZoomController(ChartView& chart, BuiltOnFirstUse<TFormAxis>& axisDialog,
+                               QToolButton& zoomButton, QTimer& drawTimer, ToolFlags& flags,
+                               ZoomHistory& spectrumHistory, ZoomHistory& pulseHistory,
+                               const CurveStore& store, const EnergyCalibration& calibration,
+                               StatusLine& status)
     : chart_(chart), axisDialog_(axisDialog), zoomButton_(zoomButton), drawTimer_(drawTimer),
       flags_(flags), spectrumHistory_(spectrumHistory), pulseHistory_(pulseHistory), store_(store),
       calibration_(calibration), status_(status)
@@ -197,7 +198,7 @@ void ZoomController::openAxisDialog(bool bottom, bool recordAfter)
     lastAxisDialogCaption_ = axisDialogCaption(
         bottom ? ChartAxis::Bottom : ChartAxis::Left,
         flags_.spectrumView ? ChartViewKind::Spectrum : ChartViewKind::Pulse, calibration_.calAsE);
-    TFormAxis& dialog = axisDialog_;
+    TFormAxis& dialog = *axisDialog_;
     dialog.openFor(bottom ? ChartAxis::Bottom : ChartAxis::Left, lastAxisDialogCaption_);
     currentHistory().PushZoomHistory();
     dialog.showModal();

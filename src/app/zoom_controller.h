@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "app/built_on_first_use.h"
 #include "display/chart_rules.h"
 #include "display/zoom_history.h"
 
@@ -30,9 +31,9 @@ class ZoomController {
 public:
     // `spectrumHistory` and `pulseHistory` are the zoom histories of the two
     // views; `drawTimer` runs the rubber band of the zoom window.
-    ZoomController(ChartView& chart, TFormAxis& axisDialog, QToolButton& zoomButton,
-                   QTimer& drawTimer, ToolFlags& flags, ZoomHistory& spectrumHistory,
-                   ZoomHistory& pulseHistory, const CurveStore& store,
+    ZoomController(ChartView& chart, BuiltOnFirstUse<TFormAxis>& axisDialog,
+                   QToolButton& zoomButton, QTimer& drawTimer, ToolFlags& flags,
+                   ZoomHistory& spectrumHistory, ZoomHistory& pulseHistory, const CurveStore& store,
                    const EnergyCalibration& calibration, StatusLine& status);
 
     ZoomHistory& currentHistory();
@@ -61,7 +62,7 @@ private:
     void drawRubberBand(ChartFigures& figures, QPoint mouse);
 
     ChartView& chart_;
-    TFormAxis& axisDialog_;
+    BuiltOnFirstUse<TFormAxis>& axisDialog_;
     QToolButton& zoomButton_;
     QTimer& drawTimer_;
     ToolFlags& flags_;

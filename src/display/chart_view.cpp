@@ -9,8 +9,8 @@
 #include <QApplication>
 #include <QCursor>
 #include <QMouseEvent>
-#include <QWheelEvent>
 #include <QResizeEvent>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <cstdlib>
@@ -210,7 +210,7 @@ void ChartView::applyStyle(QCPGraph* graph, const Curve& curve) const
     QCPAxis* keyAxis = curvesParked_ ? xAxis2 : xAxis;
     if (graph->keyAxis() != keyAxis)
         graph->setKeyAxis(keyAxis);
-    QCPAxis* valueAxis = curve.onHiddenAxis || curvesParked_ ? yAxis2
+    QCPAxis* valueAxis = curve.onHiddenAxis || curvesParked_   ? yAxis2
                          : drawnAgainstEfficiency(curve.title) ? efficiencyAxis_
                                                                : yAxis;
     if (graph->valueAxis() != valueAxis)
@@ -464,8 +464,22 @@ void ChartView::resizeEvent(QResizeEvent* event)
 // the tools map positions as the coming paint will show them.
 void ChartView::layOutForFirstPaint()
 {
-    updateLayout();
     replotOnPaint_ = true;
+    if (layoutHeld_) {
+        layoutOwed_ = true;
+        return;
+    }
+    updateLayout();
+}
+
+void ChartView::holdFirstLayout(bool hold)
+{
+    layoutHeld_ = hold;
+    if (hold || !layoutOwed_)
+        return;
+    layoutOwed_ = false;
+    if (awaitingScreen())
+        updateLayout();
 }
 
 void ChartView::paintEvent(QPaintEvent* event)

@@ -54,6 +54,12 @@ public:
     void repaintNow();
     // Recomputes the ranges of the axes marked automatic, then repaints.
     void refreshChart();
+    // While held, the layout a window on its way to the screen owes the chart
+    // (fonts, tick labels, legend: the costly part of showing the window) is
+    // only noted; releasing the hold lays the chart out at once. The window
+    // holds it while it asks to be mapped, so that the layout runs while the
+    // window manager maps the window, and is done before show() returns.
+    void holdFirstLayout(bool hold);
 
     // The graph that shows curve `index` (nullptr when there is none yet).
     QCPGraph* curveGraph(int index) const;
@@ -226,6 +232,8 @@ private:
     bool painted_ = false;
     bool replotOnPaint_ = false;
     bool replotQueued_ = false;
+    bool layoutHeld_ = false;
+    bool layoutOwed_ = false;
 
     friend class CurveLegendItem;
 };

@@ -51,7 +51,23 @@ QHBoxLayout* row(std::initializer_list<QWidget*> widgets)
 TFormSet::TFormSet(Prompts& prompts, const SettingsStore& files, Settings& settings,
                    CurveStore& store, EnergyCalibration& calibration, SettingsHost& host,
                    QWidget* parent)
-    : QDialog(parent), model_(prompts, files, settings, store, calibration, host)
+    : QDialog(parent), ownModel_(std::make_unique<SettingsDialogModel>(prompts, files, settings,
+                                                                       store, calibration, host)),
+      model_(*ownModel_)
+{
+    setUp();
+    FormCreate();
+}
+
+TFormSet::TFormSet(SettingsDialogModel& model, QWidget* parent) : QDialog(parent), model_(model)
+{
+    setUp();
+    showModel();
+}
+
+TFormSet::~TFormSet() = default;
+
+void TFormSet::setUp()
 {
     setWindowTitle(QStringLiteral("Settings"));
     // The title bar carries no buttons: the dialog is left through "Close".
@@ -59,7 +75,6 @@ TFormSet::TFormSet(Prompts& prompts, const SettingsStore& files, Settings& setti
     resize(366, 281);
     buildControls();
     connectControls();
-    FormCreate();
 }
 
 void TFormSet::buildControls()

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 
 class QButtonGroup;
 class QCheckBox;
@@ -32,6 +33,10 @@ public:
     // Reads the dialog's part of the last session (FormCreate).
     TFormSet(Prompts& prompts, const SettingsStore& files, Settings& settings, CurveStore& store,
              EnergyCalibration& calibration, SettingsHost& host, QWidget* parent = nullptr);
+    // Shows a model that has read the last session already: the window keeps
+    // the model from its start and builds the dialog when it is first needed.
+    explicit TFormSet(SettingsDialogModel& model, QWidget* parent = nullptr);
+    ~TFormSet() override;
 
     // Shows the dialog modally on a page, centred on the screen. The exec hook
     // runs the modal loop; tests replace it to work the controls without one.
@@ -92,13 +97,15 @@ public slots:
 
 private:
     std::function<int(TFormSet&)> execHook_ = [](TFormSet& form) { return form.exec(); };
+    void setUp();
     void buildControls();
     void connectControls();
     // Brings every control in line with the model.
     void showModel();
     void closeDialog();
 
-    SettingsDialogModel model_;
+    std::unique_ptr<SettingsDialogModel> ownModel_;
+    SettingsDialogModel& model_;
     std::array<QLineEdit*, SettingsDialogModel::FieldCount> fields_{};
 };
 
