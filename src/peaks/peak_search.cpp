@@ -40,6 +40,9 @@ constexpr double FlankHeights = 5.0;
 constexpr double FlankSignificance = 2.0;
 // A fit with χ²/dof above this leaves room for a line it does not have.
 constexpr double PoorFit = 1.5;
+// Between lines closer than this many widths the continuum estimate rises:
+// the clipping window spans both lines and cannot reach down between them.
+constexpr double CloseFwhm = 2.5;
 
 struct Candidate {
     double index = 0.0;
@@ -284,16 +287,34 @@ private:
         // Raw counts on a flat baseline for measuring widths: under a very
         // strong line the continuum estimate rises a little and would cut
         // the line's foot.
+        // Under a group with lines close together the continuum is at most
+        // the straight line between its values at the region's ends, which
+        // lie beyond the lines' reach; a continuum that sags below that line
+        // keeps its estimate.
+        under_.assign(background_.begin() + first_, background_.begin() + last_ + 1);
+        bool close = false;
+        for (std::size_t k = 1; k < start.size(); ++k)
+            close = close || start[k].index - start[k - 1].index <
+                                 CloseFwhm * widths_.fwhm(start[k - 1].index);
+        if (close && !raw && under_.size() > 1) {
+            const double a = under_.front();
+            const double b = under_.back();
+            const auto len = static_cast<double>(under_.size() - 1);
+            for (std::size_t j = 0; j < under_.size(); ++j) {
+                const double chord = a + (b - a) * static_cast<double>(j) / len;
+                under_[j] = std::min(under_[j], chord);
+            }
+        }
         level_ = 0.0;
-        for (int j = first_; j <= last_; ++j)
-            level_ += background_[static_cast<std::size_t>(j)];
+        for (const double u : under_)
+            level_ += u;
         level_ /= last_ - first_ + 1;
         shifted_.resize(static_cast<std::size_t>(last_ - first_ + 1));
         for (int j = first_; j <= last_; ++j)
             shifted_[static_cast<std::size_t>(j - first_)] =
                 raw ? y_[static_cast<std::size_t>(j)]
-                    : y_[static_cast<std::size_t>(j)] - background_[static_cast<std::size_t>(j)] +
-                          level_;
+                    : y_[static_cast<std::size_t>(j)] -
+                          under_[static_cast<std::size_t>(j - first_)] + level_;
     }
 
     // The widths a + b·i as the engine's model: noise² = a, Fano·ε = b.
@@ -355,7 +376,9 @@ private:
             f.last = std::clamp(static_cast<int>(std::ceil(index + f.fwhm)), 0, n - 1);
             double under = 0.0;
             for (int j = f.first; j <= f.last; ++j)
-                under += background_[static_cast<std::size_t>(j)] + shift;
+                under += (j >= first_ && j <= last_ ? under_[static_cast<std::size_t>(j - first_)]
+                                                    : background_[static_cast<std::size_t>(j)]) +
+                         shift;
             f.background = std::max(0.0, under);
             f.resolvedByFit = start.size() > 1;
             s.peaks.push_back(f);
@@ -480,6 +503,7 @@ private:
     mutable int last_ = 0;
     mutable double level_ = 0.0;
     mutable std::vector<double> shifted_;
+    mutable std::vector<double> under_; // the continuum over the region
 };
 
 // Groups of candidates whose fit regions would overlap; each group is fitted as one.
