@@ -42,7 +42,8 @@ constexpr double FlankSignificance = 2.0;
 constexpr double PoorFit = 1.5;
 // Between lines closer than this many widths the continuum estimate rises:
 // the clipping window spans both lines and cannot reach down between them.
-constexpr double CloseFwhm = 2.5;
+// Lines fitted together are at most about this far apart.
+constexpr double CloseFwhm = 3.0;
 
 struct Candidate {
     double index = 0.0;
