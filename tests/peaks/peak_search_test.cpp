@@ -204,6 +204,50 @@ TEST(FindPeaks, ResolvesLinesCloserThanTheirWidthByTheFit)
     }
 }
 
+TEST(FindPeaks, AreasOfLinesWithANearNeighbourAgreeWithTheTruth)
+{
+    // The continuum estimate cannot reach down between lines a width or two
+    // apart; the areas of a run of such lines must neither read low nor
+    // claim more certainty than they have. Over many draws the areas'
+    // deviations from the truth, in their own uncertainties, average near
+    // zero and mostly stay within 1.96 of them.
+    struct Case {
+        double apartFwhm;
+        std::vector<double> counts; // lines side by side at 3 keV
+    } cases[] = {{1.5, {20000.0, 60000.0, 8000.0}},
+                 {1.8, {5000.0, 40000.0, 40000.0, 5000.0}},
+                 {2.3, {30000.0, 10000.0, 30000.0}}};
+    const double fwhm = 2.3548 * std::sqrt(0.06 * 0.06 + 0.115 * 0.00385 * 3.0);
+    for (const Case& c : cases) {
+        XrfSpectrum s;
+        s.continuumLevel = 150.0;
+        for (std::size_t k = 0; k < c.counts.size(); ++k)
+            s.lines.push_back({0, "", 3.0 + k * c.apartFwhm * fwhm, c.counts[k]});
+        double pullSum = 0.0;
+        int within = 0;
+        int draws = 0;
+        for (std::uint64_t seed = 300; seed < 330; ++seed) {
+            const PeakSearchResult r = FindPeaks(s.draw(seed), calibrated(s, true));
+            for (const XrfLine& l : s.lines) {
+                const auto nearest = std::min_element(
+                    r.peaks.begin(), r.peaks.end(), [&](const FoundPeak& a, const FoundPeak& b) {
+                        return std::fabs(a.position - l.energyKeV) <
+                               std::fabs(b.position - l.energyKeV);
+                    });
+                ASSERT_NE(nearest, r.peaks.end());
+                ASSERT_NEAR(nearest->position, l.energyKeV, 0.3 * fwhm)
+                    << c.apartFwhm << " FWHM apart, seed " << seed;
+                const double pull = (nearest->area - l.counts) / nearest->areaError;
+                pullSum += pull;
+                within += std::fabs(pull) <= 1.96;
+                ++draws;
+            }
+        }
+        EXPECT_NEAR(pullSum / draws, 0.0, 0.35) << c.apartFwhm << " FWHM apart";
+        EXPECT_GE(double(within) / draws, 0.85) << c.apartFwhm << " FWHM apart";
+    }
+}
+
 TEST(FindPeaks, FindsAWeakLineInTheFlankOfAStrongOne)
 {
     // 1,200 counts 0.31 keV (under two FWHM) below a line of 66,000, with and
