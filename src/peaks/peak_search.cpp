@@ -25,6 +25,8 @@ constexpr double MinPlausibleFano = 0.08;
 constexpr double MinWidthError = 0.005;
 constexpr double RoughWidthError = 0.1;
 constexpr double MaxPlausibleFano = 0.16;
+// How far a silicon detector's Fano factor may lie from the standard one.
+constexpr double StandardFanoError = 0.008;
 // The least-squares engine fits at most this many lines at once.
 constexpr std::size_t MaxClusterPeaks = 12;
 // Lines whose widths are measured stand out this many standard deviations.
@@ -437,16 +439,28 @@ private:
 
     // The areas of lines fitted with measured widths also carry the widths'
     // uncertainty: the change of the areas when the lines are fitted one
-    // standard uncertainty wider.
+    // standard uncertainty wider, that of the widths where the lines lie
+    // (the further from the measured lines, the larger).
     void addWidthUncertainty(std::vector<FoundPeak>& peaks) const
     {
-        const double e = widths_.relativeError;
-        if (!(e > 0) || peaks.empty())
+        if (peaks.empty())
             return;
+        double middle = 0.0;
+        for (const FoundPeak& p : peaks)
+            middle += p.index;
+        middle /= static_cast<double>(peaks.size());
+        // The change is taken for a step of the widths' uncertainty where
+        // they were measured, and scaled to their uncertainty here: a bigger
+        // step would move weak lines beyond where the change is linear.
+        const double e = widths_.relativeError;
+        if (!(e > 0))
+            return;
+        const double scale = widths_.relativeErrorAt(middle) / e;
         PeakWidths wider = widths_;
         wider.a *= (1.0 + e) * (1.0 + e);
         wider.b *= (1.0 + e) * (1.0 + e);
         wider.relativeError = 0.0;
+        wider.growthError = 0.0;
         const ClusterFitter other(y_, background_, wider, significance_, false);
         std::vector<Candidate> at;
         for (const FoundPeak& p : peaks)
@@ -456,7 +470,8 @@ private:
         if (!s.ok || s.peaks.size() != peaks.size())
             return;
         for (std::size_t k = 0; k < peaks.size(); ++k)
-            peaks[k].areaError = std::hypot(peaks[k].areaError, s.peaks[k].area - peaks[k].area);
+            peaks[k].areaError =
+                std::hypot(peaks[k].areaError, scale * (s.peaks[k].area - peaks[k].area));
     }
 
     // A second line beside the biggest fitted one, on the side where the
@@ -713,6 +728,8 @@ PeakWidths widthLine(std::vector<WidthPoint> points, std::size_t size, const Spe
     }
     const std::size_t enough = scale.calibrated ? 5 : 3;
     double b = scale.calibrated ? StandardFano * PairEnergyKeV / scale.slope : 0.0;
+    // The standard Fano factor is that of a typical detector, not of this one.
+    double growthError = scale.calibrated ? StandardFanoError * PairEnergyKeV / scale.slope : 0.0;
     if (points.size() >= enough && hi - lo > 0.15 * static_cast<double>(size)) {
         std::vector<double> slopes;
         for (std::size_t i = 0; i < points.size(); ++i)
@@ -726,14 +743,25 @@ PeakWidths widthLine(std::vector<WidthPoint> points, std::size_t size, const Spe
             // the Fano factors silicon detectors have, the standard one stays.
             const double measured = std::max(0.0, median(slopes));
             const double fano = scale.calibrated ? measured * scale.slope / PairEnergyKeV : 0.0;
-            if (!(fano >= MinPlausibleFano && fano <= MaxPlausibleFano))
+            if (!(fano >= MinPlausibleFano && fano <= MaxPlausibleFano)) {
                 b = measured;
+                std::vector<double> spread;
+                for (const double s : slopes)
+                    spread.push_back(std::fabs(s - measured));
+                growthError =
+                    1.4826 * median(spread) / std::sqrt(static_cast<double>(points.size()));
+            }
         }
     }
     std::vector<double> as;
     for (const WidthPoint& p : points)
         as.push_back(p.variance - b * p.index);
+    std::vector<double> at;
+    for (const WidthPoint& p : points)
+        at.push_back(p.index);
     PeakWidths w{median(as), b};
+    w.growthError = growthError;
+    w.centre = median(at);
     if (w.a <= 0.0) { // lines narrower than the standard statistics allow
         std::vector<double> vs;
         for (const WidthPoint& p : points)
