@@ -248,6 +248,40 @@ TEST(FindPeaks, AreasOfLinesWithANearNeighbourAgreeWithTheTruth)
     }
 }
 
+TEST(FindPeaks, AreasFarFromTheMeasuredLinesCarryTheWidthsUncertainty)
+{
+    // Widths measured on strong lines at high energies reach low energies
+    // through a Fano factor the spectrum cannot tell; this detector's is not
+    // the standard one. Lines near each other far below the strong ones
+    // still agree with the truth within their quoted uncertainties.
+    XrfSpectrum s;
+    s.continuumLevel = 100.0;
+    s.detector.fano = 0.122;
+    for (const double e : {14.0, 16.5, 19.0, 21.5, 24.0})
+        s.lines.push_back({0, "", e, 100000.0});
+    const double fwhm = 2.3548 * s.detector.sigmaKeV(2.5);
+    const std::vector<XrfLine> low = {{0, "", 2.5, 60000.0}, {0, "", 2.5 + 0.8 * fwhm, 30000.0}};
+    s.lines.insert(s.lines.end(), low.begin(), low.end());
+    int within = 0;
+    int draws = 0;
+    for (std::uint64_t seed = 400; seed < 430; ++seed) {
+        const PeakSearchResult r = FindPeaks(s.draw(seed), calibrated(s));
+        for (const XrfLine& l : low) {
+            const auto nearest = std::min_element(r.peaks.begin(), r.peaks.end(),
+                                                  [&](const FoundPeak& a, const FoundPeak& b) {
+                                                      return std::fabs(a.position - l.energyKeV) <
+                                                             std::fabs(b.position - l.energyKeV);
+                                                  });
+            ASSERT_NE(nearest, r.peaks.end());
+            ASSERT_NEAR(nearest->position, l.energyKeV, 0.3 * fwhm) << "seed " << seed;
+            const double pull = (nearest->area - l.counts) / nearest->areaError;
+            within += std::fabs(pull) <= 1.96;
+            ++draws;
+        }
+    }
+    EXPECT_GE(double(within) / draws, 0.85);
+}
+
 TEST(FindPeaks, FindsAWeakLineInTheFlankOfAStrongOne)
 {
     // 1,200 counts 0.31 keV (under two FWHM) below a line of 66,000, with and
