@@ -389,6 +389,29 @@ TEST(IdentifyElements, ExplainsSumAndEscapePeaksBeforeInventingAnElement)
     EXPECT_NEAR(copper.lines[0].area, 400000.0, 3.0 * copper.lines[0].areaError);
 }
 
+TEST(IdentifyElements, ElementsComeBestScoreFirstAndOfEqualScoresTheBiggerFirst)
+{
+    const auto element = [](const char* symbol, double score, double counts) {
+        IdentifiedElement e;
+        e.symbol = QString::fromUtf8(symbol);
+        e.score = score;
+        e.lines.push_back({QStringLiteral("Kα"), 0.0, 0, 0.8 * counts, 1.0});
+        e.lines.push_back({QStringLiteral("Kβ"), 0.0, 1, 0.2 * counts, 1.0});
+        return e;
+    };
+    // Scores a thousandth apart say nothing the counts do not: Cu, with twice
+    // Zn's counts, goes first; a clearly better score goes first whatever
+    // its counts.
+    std::vector<IdentifiedElement> elements = {
+        element("Fe", 0.50, 90000.0), element("Zn", 0.9482, 22000.0), element("Ti", 0.99, 1000.0),
+        element("Cu", 0.9476, 44000.0)};
+    OrderElements(elements);
+    std::vector<QString> order;
+    for (const IdentifiedElement& e : elements)
+        order.push_back(e.symbol);
+    EXPECT_EQ(order, (std::vector<QString>{"Ti", "Cu", "Zn", "Fe"}));
+}
+
 TEST(IdentifyElements, APeakNoLineExplainsIsUnexplained)
 {
     XrfSpectrum s;
