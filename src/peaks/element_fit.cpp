@@ -644,9 +644,7 @@ void CompleteByJointFit(const PeakSearchResult& found, Identification& id)
         found.counts.empty() || id.explanations.size() != found.peaks.size())
         return;
     JointFit(found, id).run();
-    std::stable_sort(
-        id.elements.begin(), id.elements.end(),
-        [](const IdentifiedElement& a, const IdentifiedElement& b) { return a.score > b.score; });
+    OrderElements(id.elements);
     id.unexplained.clear();
     for (std::size_t i = 0; i < id.explanations.size(); ++i)
         if (id.explanations[i].kind == PeakExplanation::Kind::Unexplained)

@@ -117,10 +117,7 @@ public:
         for (std::size_t i = 0; i < found_.peaks.size(); ++i)
             if (result_.explanations[i].kind == PeakExplanation::Kind::Unexplained)
                 result_.unexplained.push_back(static_cast<int>(i));
-        std::stable_sort(result_.elements.begin(), result_.elements.end(),
-                         [](const IdentifiedElement& a, const IdentifiedElement& b) {
-                             return a.score > b.score;
-                         });
+        OrderElements(result_.elements);
         return std::move(result_);
     }
 
@@ -575,6 +572,23 @@ std::vector<CandidateLine> CandidateLines(double energyKeV, double halfWidthKeV,
         return std::fabs(a.energy - energyKeV) < std::fabs(b.energy - energyKeV);
     });
     return out;
+}
+
+void OrderElements(std::vector<IdentifiedElement>& elements)
+{
+    const auto rounded = [](const IdentifiedElement& e) { return std::round(100.0 * e.score); };
+    const auto counts = [](const IdentifiedElement& e) {
+        double sum = 0.0;
+        for (const SupportingLine& l : e.lines)
+            sum += l.area;
+        return sum;
+    };
+    std::stable_sort(elements.begin(), elements.end(),
+                     [&](const IdentifiedElement& a, const IdentifiedElement& b) {
+                         if (rounded(a) != rounded(b))
+                             return rounded(a) > rounded(b);
+                         return counts(a) > counts(b);
+                     });
 }
 
 Identification IdentifyElements(const PeakSearchResult& found)

@@ -47,10 +47,15 @@ struct PeakExplanation {
 };
 
 struct Identification {
-    std::vector<IdentifiedElement> elements;   // best score first
+    std::vector<IdentifiedElement> elements;   // best score first, see OrderElements
     std::vector<PeakExplanation> explanations; // one per found peak, same order
     std::vector<int> unexplained;              // indices of the found peaks nothing explains
 };
+
+// Best score first. Scores that agree to a hundredth tell the elements no
+// better apart than their counts do: of those, the element with more counts
+// in its lines comes first.
+void OrderElements(std::vector<IdentifiedElement>& elements);
 
 // Explains the peaks of a calibrated spectrum by element lines, sum and escape
 // peaks. An uncalibrated spectrum identifies nothing.

@@ -25,6 +25,8 @@ constexpr double MinPlausibleFano = 0.08;
 constexpr double MinWidthError = 0.005;
 constexpr double RoughWidthError = 0.1;
 constexpr double MaxPlausibleFano = 0.16;
+// How far a silicon detector's Fano factor may lie from the standard one.
+constexpr double StandardFanoError = 0.008;
 // The least-squares engine fits at most this many lines at once.
 constexpr std::size_t MaxClusterPeaks = 12;
 // Lines whose widths are measured stand out this many standard deviations.
@@ -40,6 +42,10 @@ constexpr double FlankHeights = 5.0;
 constexpr double FlankSignificance = 2.0;
 // A fit with χ²/dof above this leaves room for a line it does not have.
 constexpr double PoorFit = 1.5;
+// Between lines closer than this many widths the continuum estimate rises:
+// the clipping window spans both lines and cannot reach down between them.
+// Lines fitted together are at most about this far apart.
+constexpr double CloseFwhm = 3.0;
 
 struct Candidate {
     double index = 0.0;
@@ -284,16 +290,34 @@ private:
         // Raw counts on a flat baseline for measuring widths: under a very
         // strong line the continuum estimate rises a little and would cut
         // the line's foot.
+        // Under a group with lines close together the continuum is at most
+        // the straight line between its values at the region's ends, which
+        // lie beyond the lines' reach; a continuum that sags below that line
+        // keeps its estimate.
+        under_.assign(background_.begin() + first_, background_.begin() + last_ + 1);
+        bool close = false;
+        for (std::size_t k = 1; k < start.size(); ++k)
+            close = close || start[k].index - start[k - 1].index <
+                                 CloseFwhm * widths_.fwhm(start[k - 1].index);
+        if (close && !raw && under_.size() > 1) {
+            const double a = under_.front();
+            const double b = under_.back();
+            const auto len = static_cast<double>(under_.size() - 1);
+            for (std::size_t j = 0; j < under_.size(); ++j) {
+                const double chord = a + (b - a) * static_cast<double>(j) / len;
+                under_[j] = std::min(under_[j], chord);
+            }
+        }
         level_ = 0.0;
-        for (int j = first_; j <= last_; ++j)
-            level_ += background_[static_cast<std::size_t>(j)];
+        for (const double u : under_)
+            level_ += u;
         level_ /= last_ - first_ + 1;
         shifted_.resize(static_cast<std::size_t>(last_ - first_ + 1));
         for (int j = first_; j <= last_; ++j)
             shifted_[static_cast<std::size_t>(j - first_)] =
                 raw ? y_[static_cast<std::size_t>(j)]
-                    : y_[static_cast<std::size_t>(j)] - background_[static_cast<std::size_t>(j)] +
-                          level_;
+                    : y_[static_cast<std::size_t>(j)] -
+                          under_[static_cast<std::size_t>(j - first_)] + level_;
     }
 
     // The widths a + b·i as the engine's model: noise² = a, Fano·ε = b.
@@ -355,7 +379,9 @@ private:
             f.last = std::clamp(static_cast<int>(std::ceil(index + f.fwhm)), 0, n - 1);
             double under = 0.0;
             for (int j = f.first; j <= f.last; ++j)
-                under += background_[static_cast<std::size_t>(j)] + shift;
+                under += (j >= first_ && j <= last_ ? under_[static_cast<std::size_t>(j - first_)]
+                                                    : background_[static_cast<std::size_t>(j)]) +
+                         shift;
             f.background = std::max(0.0, under);
             f.resolvedByFit = start.size() > 1;
             s.peaks.push_back(f);
@@ -413,16 +439,28 @@ private:
 
     // The areas of lines fitted with measured widths also carry the widths'
     // uncertainty: the change of the areas when the lines are fitted one
-    // standard uncertainty wider.
+    // standard uncertainty wider, that of the widths where the lines lie
+    // (the further from the measured lines, the larger).
     void addWidthUncertainty(std::vector<FoundPeak>& peaks) const
     {
-        const double e = widths_.relativeError;
-        if (!(e > 0) || peaks.empty())
+        if (peaks.empty())
             return;
+        double middle = 0.0;
+        for (const FoundPeak& p : peaks)
+            middle += p.index;
+        middle /= static_cast<double>(peaks.size());
+        // The change is taken for a step of the widths' uncertainty where
+        // they were measured, and scaled to their uncertainty here: a bigger
+        // step would move weak lines beyond where the change is linear.
+        const double e = widths_.relativeError;
+        if (!(e > 0))
+            return;
+        const double scale = widths_.relativeErrorAt(middle) / e;
         PeakWidths wider = widths_;
         wider.a *= (1.0 + e) * (1.0 + e);
         wider.b *= (1.0 + e) * (1.0 + e);
         wider.relativeError = 0.0;
+        wider.growthError = 0.0;
         const ClusterFitter other(y_, background_, wider, significance_, false);
         std::vector<Candidate> at;
         for (const FoundPeak& p : peaks)
@@ -432,7 +470,8 @@ private:
         if (!s.ok || s.peaks.size() != peaks.size())
             return;
         for (std::size_t k = 0; k < peaks.size(); ++k)
-            peaks[k].areaError = std::hypot(peaks[k].areaError, s.peaks[k].area - peaks[k].area);
+            peaks[k].areaError =
+                std::hypot(peaks[k].areaError, scale * (s.peaks[k].area - peaks[k].area));
     }
 
     // A second line beside the biggest fitted one, on the side where the
@@ -480,6 +519,7 @@ private:
     mutable int last_ = 0;
     mutable double level_ = 0.0;
     mutable std::vector<double> shifted_;
+    mutable std::vector<double> under_; // the continuum over the region
 };
 
 // Groups of candidates whose fit regions would overlap; each group is fitted as one.
@@ -688,6 +728,8 @@ PeakWidths widthLine(std::vector<WidthPoint> points, std::size_t size, const Spe
     }
     const std::size_t enough = scale.calibrated ? 5 : 3;
     double b = scale.calibrated ? StandardFano * PairEnergyKeV / scale.slope : 0.0;
+    // The standard Fano factor is that of a typical detector, not of this one.
+    double growthError = scale.calibrated ? StandardFanoError * PairEnergyKeV / scale.slope : 0.0;
     if (points.size() >= enough && hi - lo > 0.15 * static_cast<double>(size)) {
         std::vector<double> slopes;
         for (std::size_t i = 0; i < points.size(); ++i)
@@ -701,14 +743,25 @@ PeakWidths widthLine(std::vector<WidthPoint> points, std::size_t size, const Spe
             // the Fano factors silicon detectors have, the standard one stays.
             const double measured = std::max(0.0, median(slopes));
             const double fano = scale.calibrated ? measured * scale.slope / PairEnergyKeV : 0.0;
-            if (!(fano >= MinPlausibleFano && fano <= MaxPlausibleFano))
+            if (!(fano >= MinPlausibleFano && fano <= MaxPlausibleFano)) {
                 b = measured;
+                std::vector<double> spread;
+                for (const double s : slopes)
+                    spread.push_back(std::fabs(s - measured));
+                growthError =
+                    1.4826 * median(spread) / std::sqrt(static_cast<double>(points.size()));
+            }
         }
     }
     std::vector<double> as;
     for (const WidthPoint& p : points)
         as.push_back(p.variance - b * p.index);
+    std::vector<double> at;
+    for (const WidthPoint& p : points)
+        at.push_back(p.index);
     PeakWidths w{median(as), b};
+    w.growthError = growthError;
+    w.centre = median(at);
     if (w.a <= 0.0) { // lines narrower than the standard statistics allow
         std::vector<double> vs;
         for (const WidthPoint& p : points)

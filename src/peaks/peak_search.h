@@ -22,11 +22,17 @@ struct PeakWidths {
     // Relative standard uncertainty of the widths where they were measured
     // on the spectrum's lines; 0 for the widths of a detector model.
     double relativeError = 0.0;
+    // Standard uncertainty of the growth b, and the index about which the
+    // widths were measured: away from there the widths are the less certain.
+    double growthError = 0.0;
+    double centre = 0.0;
 
     static PeakWidths fromModel(const DetectorModel& model);
     double variance(double index) const;
     double sigma(double index) const;
     double fwhm(double index) const; // channels
+    // Relative standard uncertainty of the width at `index`.
+    double relativeErrorAt(double index) const;
 };
 
 // The x axis of a spectrum: the x value of point index i is offset + slope·i,

@@ -58,6 +58,13 @@ double PeakWidths::fwhm(double index) const
     return FwhmPerSigma * sigma(index);
 }
 
+double PeakWidths::relativeErrorAt(double index) const
+{
+    const double s = sigma(index);
+    // An error of the growth moves the variance by growthError·distance.
+    return std::hypot(relativeError, growthError * std::fabs(index - centre) / (2.0 * s * s));
+}
+
 QString CandidateLine::label() const
 {
     if (kind == Kind::Sum) {

@@ -52,6 +52,14 @@ struct Figures {
     int areas = 0;
     int areasWithin1 = 0;
     int areasWithin2 = 0;
+    // Areas by the distance of the nearest other line, in FWHM: alone (2.5
+    // or more), near (1 to 2.5), close (0.5 to 1).
+    struct Share {
+        int n = 0;
+        int within2 = 0;
+        double zSum = 0.0;
+    };
+    Share byNeighbour[3];
 
     void add(const XrfSpectrum& truth, const PeakSearchResult& found, const Identification& id,
              const std::string& what)
@@ -94,6 +102,15 @@ struct Figures {
             const double z = std::fabs(nearest->area - l.counts) / nearest->areaError;
             areasWithin1 += z <= 1.0;
             areasWithin2 += z <= 1.96;
+            double nearestFwhm = 1e9;
+            for (const XrfLine& o : truth.lines)
+                if (&o != &l && o.counts > 0.02 * l.counts)
+                    nearestFwhm =
+                        std::min(nearestFwhm, std::fabs(o.energyKeV - l.energyKeV) / fwhm);
+            Share& share = byNeighbour[nearestFwhm >= 2.5 ? 0 : nearestFwhm >= 1.0 ? 1 : 2];
+            ++share.n;
+            share.within2 += z <= 1.96;
+            share.zSum += (nearest->area - l.counts) / nearest->areaError;
         }
     }
 
@@ -122,6 +139,14 @@ struct Figures {
             title, exact, spectra, 100.0 * exactShare(), positionErrorsEv.size(),
             100.0 * positionShareWithin(15.0), worstPositionEv(), areas,
             areas ? 100.0 * areasWithin1 / areas : 0.0, areas ? 100.0 * areasWithin2 / areas : 0.0);
+        const char* names[] = {"alone", "neighbour 1-2.5 FWHM", "neighbour 0.5-1 FWHM"};
+        for (int k = 0; k < 3; ++k)
+            if (byNeighbour[k].n > 0)
+                std::printf("[figures]   areas, %s: %d lines, %.1f %% within 1.96 sigma, mean z "
+                            "%+.2f\n",
+                            names[k], byNeighbour[k].n,
+                            100.0 * byNeighbour[k].within2 / byNeighbour[k].n,
+                            byNeighbour[k].zSum / byNeighbour[k].n);
         for (const std::string& f : failures)
             std::printf("[figures]   %s\n", f.c_str());
     }

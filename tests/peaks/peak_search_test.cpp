@@ -204,6 +204,84 @@ TEST(FindPeaks, ResolvesLinesCloserThanTheirWidthByTheFit)
     }
 }
 
+TEST(FindPeaks, AreasOfLinesWithANearNeighbourAgreeWithTheTruth)
+{
+    // The continuum estimate cannot reach down between lines a width or two
+    // apart; the areas of a run of such lines must neither read low nor
+    // claim more certainty than they have. Over many draws the areas'
+    // deviations from the truth, in their own uncertainties, average near
+    // zero and mostly stay within 1.96 of them.
+    struct Case {
+        double apartFwhm;
+        std::vector<double> counts; // lines side by side at 3 keV
+    } cases[] = {{1.5, {20000.0, 60000.0, 8000.0}},
+                 {1.8, {5000.0, 40000.0, 40000.0, 5000.0}},
+                 {2.3, {30000.0, 10000.0, 30000.0}}};
+    const double fwhm = 2.3548 * std::sqrt(0.06 * 0.06 + 0.115 * 0.00385 * 3.0);
+    for (const Case& c : cases) {
+        XrfSpectrum s;
+        s.continuumLevel = 150.0;
+        for (std::size_t k = 0; k < c.counts.size(); ++k)
+            s.lines.push_back({0, "", 3.0 + k * c.apartFwhm * fwhm, c.counts[k]});
+        double pullSum = 0.0;
+        int within = 0;
+        int draws = 0;
+        for (std::uint64_t seed = 300; seed < 330; ++seed) {
+            const PeakSearchResult r = FindPeaks(s.draw(seed), calibrated(s, true));
+            for (const XrfLine& l : s.lines) {
+                const auto nearest = std::min_element(
+                    r.peaks.begin(), r.peaks.end(), [&](const FoundPeak& a, const FoundPeak& b) {
+                        return std::fabs(a.position - l.energyKeV) <
+                               std::fabs(b.position - l.energyKeV);
+                    });
+                ASSERT_NE(nearest, r.peaks.end());
+                ASSERT_NEAR(nearest->position, l.energyKeV, 0.3 * fwhm)
+                    << c.apartFwhm << " FWHM apart, seed " << seed;
+                const double pull = (nearest->area - l.counts) / nearest->areaError;
+                pullSum += pull;
+                within += std::fabs(pull) <= 1.96;
+                ++draws;
+            }
+        }
+        EXPECT_NEAR(pullSum / draws, 0.0, 0.35) << c.apartFwhm << " FWHM apart";
+        EXPECT_GE(double(within) / draws, 0.85) << c.apartFwhm << " FWHM apart";
+    }
+}
+
+TEST(FindPeaks, AreasFarFromTheMeasuredLinesCarryTheWidthsUncertainty)
+{
+    // Widths measured on strong lines at high energies reach low energies
+    // through a Fano factor the spectrum cannot tell; this detector's is not
+    // the standard one. Lines near each other far below the strong ones
+    // still agree with the truth within their quoted uncertainties.
+    XrfSpectrum s;
+    s.continuumLevel = 100.0;
+    s.detector.fano = 0.122;
+    for (const double e : {14.0, 16.5, 19.0, 21.5, 24.0})
+        s.lines.push_back({0, "", e, 100000.0});
+    const double fwhm = 2.3548 * s.detector.sigmaKeV(2.5);
+    const std::vector<XrfLine> low = {{0, "", 2.5, 60000.0}, {0, "", 2.5 + 0.8 * fwhm, 30000.0}};
+    s.lines.insert(s.lines.end(), low.begin(), low.end());
+    int within = 0;
+    int draws = 0;
+    for (std::uint64_t seed = 400; seed < 430; ++seed) {
+        const PeakSearchResult r = FindPeaks(s.draw(seed), calibrated(s));
+        for (const XrfLine& l : low) {
+            const auto nearest = std::min_element(r.peaks.begin(), r.peaks.end(),
+                                                  [&](const FoundPeak& a, const FoundPeak& b) {
+                                                      return std::fabs(a.position - l.energyKeV) <
+                                                             std::fabs(b.position - l.energyKeV);
+                                                  });
+            ASSERT_NE(nearest, r.peaks.end());
+            ASSERT_NEAR(nearest->position, l.energyKeV, 0.3 * fwhm) << "seed " << seed;
+            const double pull = (nearest->area - l.counts) / nearest->areaError;
+            within += std::fabs(pull) <= 1.96;
+            ++draws;
+        }
+    }
+    EXPECT_GE(double(within) / draws, 0.85);
+}
+
 TEST(FindPeaks, FindsAWeakLineInTheFlankOfAStrongOne)
 {
     // 1,200 counts 0.31 keV (under two FWHM) below a line of 66,000, with and
@@ -309,6 +387,29 @@ TEST(IdentifyElements, ExplainsSumAndEscapePeaksBeforeInventingAnElement)
     EXPECT_EQ(copper.lines[0].line, QStringLiteral("Kα"));
     EXPECT_EQ(copper.lines[1].line, QStringLiteral("Kβ"));
     EXPECT_NEAR(copper.lines[0].area, 400000.0, 3.0 * copper.lines[0].areaError);
+}
+
+TEST(IdentifyElements, ElementsComeBestScoreFirstAndOfEqualScoresTheBiggerFirst)
+{
+    const auto element = [](const char* symbol, double score, double counts) {
+        IdentifiedElement e;
+        e.symbol = QString::fromUtf8(symbol);
+        e.score = score;
+        e.lines.push_back({QStringLiteral("Kα"), 0.0, 0, 0.8 * counts, 1.0});
+        e.lines.push_back({QStringLiteral("Kβ"), 0.0, 1, 0.2 * counts, 1.0});
+        return e;
+    };
+    // Scores a thousandth apart say nothing the counts do not: Cu, with twice
+    // Zn's counts, goes first; a clearly better score goes first whatever
+    // its counts.
+    std::vector<IdentifiedElement> elements = {
+        element("Fe", 0.50, 90000.0), element("Zn", 0.9482, 22000.0), element("Ti", 0.99, 1000.0),
+        element("Cu", 0.9476, 44000.0)};
+    OrderElements(elements);
+    std::vector<QString> order;
+    for (const IdentifiedElement& e : elements)
+        order.push_back(e.symbol);
+    EXPECT_EQ(order, (std::vector<QString>{"Ti", "Cu", "Zn", "Fe"}));
 }
 
 TEST(IdentifyElements, APeakNoLineExplainsIsUnexplained)
