@@ -655,8 +655,10 @@ std::vector<FoundPeak> search(const std::vector<double>& y, const std::vector<do
                 nearest->c.amplitude < FlankHeights * c.amplitude ||
                 weak(leftNet, c, FlankSignificance * significance))
                 continue;
-            tagged.push_back({c, nearest->group});
-            grown[nearest->group] = true;
+            // Read before the push, which may move the vector's elements.
+            const std::size_t group = nearest->group;
+            tagged.push_back({c, group});
+            grown[group] = true;
         }
     }
     std::sort(tagged.begin(), tagged.end(),
