@@ -17,11 +17,11 @@
 namespace quarvel {
 
 LongTermSeriesController::LongTermSeriesController(
-    Clock& clock, const DetectorConnection& connection, std::function<TFormSet&()> settingsDialog,
+    Clock& clock, const DetectorConnection& connection, BuiltOnFirstUse<TFormSet>& settingsDialog,
     BuiltOnFirstUse<TFormE_Cal>& calibrationDialog, ChartView& chart, ToolFlags& flags,
     QTimer& autoTimer, QTimer& drawTimer, std::vector<QToolButton*> toolButtons, StatusLine& status,
     std::function<void()> startMeasurement, std::function<void()> stopMeasurement)
-    : connection_(connection), settingsDialog_(std::move(settingsDialog)),
+    : connection_(connection), settingsDialog_(settingsDialog),
       calibrationDialog_(calibrationDialog), chart_(chart), flags_(flags), autoTimer_(autoTimer),
       drawTimer_(drawTimer), toolButtons_(std::move(toolButtons)), status_(status),
       startMeasurement_(std::move(startMeasurement)), stopMeasurement_(std::move(stopMeasurement)),
@@ -31,7 +31,7 @@ LongTermSeriesController::LongTermSeriesController(
 
 void LongTermSeriesController::mnStartAutoClick()
 {
-    TFormSet& set = settingsDialog_();
+    TFormSet& set = *settingsDialog_;
     if (!set.chbAuto->isChecked())
         return;
     const LongTermSeries::Fields f = LongTermSeries::ReadFields(set.periodText(), set.nAutoText());
@@ -50,7 +50,7 @@ void LongTermSeriesController::endSeries()
 {
     flags_.autoRunning = false;
     // Unchecking the box disables the two fields through the dialog's rule.
-    TFormSet& set = settingsDialog_();
+    TFormSet& set = *settingsDialog_;
     set.chbAuto->setChecked(false);
     set.ePeriod->setEnabled(false);
     set.eNAuto->setEnabled(false);

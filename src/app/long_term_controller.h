@@ -25,12 +25,12 @@ struct ToolFlags;
 // main window; the series itself is a LongTermSeries.
 class LongTermSeriesController {
 public:
-    // The series is set in the dialog `settingsDialog` gives (it may build it);
+    // The series is set in the settings dialog (built here if still unbuilt);
     // `autoTimer` runs the pauses.
     // Before each measurement the chart tools (`toolButtons`, the overlay of
     // `drawTimer`, the calibration dialog) end.
     LongTermSeriesController(Clock& clock, const DetectorConnection& connection,
-                             std::function<TFormSet&()> settingsDialog,
+                             BuiltOnFirstUse<TFormSet>& settingsDialog,
                              BuiltOnFirstUse<TFormE_Cal>& calibrationDialog, ChartView& chart,
                              ToolFlags& flags, QTimer& autoTimer, QTimer& drawTimer,
                              std::vector<QToolButton*> toolButtons, StatusLine& status,
@@ -53,7 +53,7 @@ private:
     void endInteractiveTools();
 
     const DetectorConnection& connection_;
-    std::function<TFormSet&()> settingsDialog_;
+    BuiltOnFirstUse<TFormSet>& settingsDialog_;
     BuiltOnFirstUse<TFormE_Cal>& calibrationDialog_;
     ChartView& chart_;
     ToolFlags& flags_;

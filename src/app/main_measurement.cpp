@@ -228,7 +228,7 @@ void TForm1::tmUpdateTimer()
     const int active = store.activeCurve;
     // propCurve alone does not say that the dialog is open: a closed dialog's
     // duration field is stale.
-    const bool dialogOnActive = active >= 0 && FormProp_ && FormProp_->isOpenOn(active);
+    const bool dialogOnActive = active >= 0 && FormProp_.built() && FormProp_->isOpenOn(active);
     if (dialogOnActive) {
         FormProp_->setElapsedText(QString::number(acq.elapsedSec));
         FormProp_->setLiveTimeText(curveTimesText(

@@ -59,7 +59,9 @@ constexpr int ButtonSize = 36;
 } // namespace
 
 TForm1::TForm1(MainWindowDeps deps, QWidget* parent)
-    : QMainWindow(parent), FormAxis_([this] { return buildAxisDialog(); }),
+    : QMainWindow(parent), FormSet_([this] { return new TFormSet(*settingsModel_, this); }),
+      FormProp_([this] { return buildPropertiesDialog(); }),
+      FormAxis_([this] { return buildAxisDialog(); }),
       FormE_Cal_([this] { return buildCalibrationDialog(); }), prompts_(deps.prompts),
       clock_(deps.clock), settings_(std::make_unique<Settings>()),
       calibration_(std::make_unique<EnergyCalibration>()),
@@ -101,8 +103,7 @@ TForm1::TForm1(MainWindowDeps deps, QWidget* parent)
                          std::vector<QToolButton*>{sbE_, sbN_, sbTM_, sbResetSpectrum_}},
         status_);
     longTerm_ = std::make_unique<LongTermSeriesController>(
-        clock_, *connection_, [this]() -> TFormSet& { return *FormSet(); }, FormE_Cal_, *Chart1_,
-        flags_, tmAuto_, tmDraw_,
+        clock_, *connection_, FormSet_, FormE_Cal_, *Chart1_, flags_, tmAuto_, tmDraw_,
         std::vector<QToolButton*>{sbZoom_, sbFit_, sbIntegral_, sbBLine_, sbDistance_}, status_,
         [this] { mnStartClick(); }, [this] { mnStopClick(); });
     recovery_ =
@@ -155,21 +156,11 @@ void TForm1::createDialogs()
         std::make_unique<FirmwareUpdateController>(*connection_, clock_, prompts_, this);
 }
 
-TFormSet* TForm1::FormSet()
+TFormProp* TForm1::buildPropertiesDialog()
 {
-    if (!FormSet_)
-        FormSet_ = new TFormSet(*settingsModel_, this);
-    return FormSet_;
-}
-
-TFormProp* TForm1::FormProp()
-{
-    if (!FormProp_)
-        FormProp_ = new TFormProp(
-            *store_, prompts_,
-            PropEnvironment{[this] { return measuring(); }, [this] { return flags_.toolsIdle; }},
-            this);
-    return FormProp_;
+    return new TFormProp(
+        *store_, prompts_,
+        PropEnvironment{[this] { return measuring(); }, [this] { return flags_.toolsIdle; }}, this);
 }
 
 TForm1::~TForm1()
@@ -178,8 +169,8 @@ TForm1::~TForm1()
     // window's children would; take the widgets down first.
     delete desktop_;
     desktop_ = nullptr;
-    delete FormProp_;
-    delete FormSet_;
+    delete FormProp_.builtOrNull();
+    delete FormSet_.builtOrNull();
     delete client_;
 }
 
@@ -418,7 +409,7 @@ void TForm1::showSettingsHeld(bool grid)
 {
     if (grid)
         applyGrid(settings_->Grid);
-    if (FormSet_)
+    if (FormSet_.built())
         FormSet_->showSettings();
     else if (settingsModel_)
         settingsModel_->showSettings();

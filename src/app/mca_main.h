@@ -217,10 +217,10 @@ public:
     ChartView* Chart1() const { return Chart1_; }
     // The settings dialog is built when it is first opened or its fields are
     // first needed; its part of the settings is read at start.
-    TFormSet* FormSet();
+    TFormSet* FormSet() { return FormSet_.get(); }
     // The curve properties dialog is built when it is first needed: nobody
     // sees it while the window comes up.
-    TFormProp* FormProp();
+    TFormProp* FormProp() { return FormProp_.get(); }
     // The axis and calibration dialogs too.
     TFormAxis* FormAxis() { return FormAxis_.get(); }
     TFormE_Cal* FormE_Cal() { return FormE_Cal_.get(); }
@@ -304,6 +304,7 @@ private:
     void createComponents();
     void createDialogs();
     void createZoomAndCalibration();
+    TFormProp* buildPropertiesDialog();
     TFormAxis* buildAxisDialog();
     TFormE_Cal* buildCalibrationDialog();
     void createMenus();
@@ -334,8 +335,8 @@ private:
     // components
     ChartView* Chart1_ = nullptr;
     std::unique_ptr<SettingsDialogModel> settingsModel_;
-    TFormSet* FormSet_ = nullptr;
-    TFormProp* FormProp_ = nullptr;
+    BuiltOnFirstUse<TFormSet> FormSet_;
+    BuiltOnFirstUse<TFormProp> FormProp_;
     BuiltOnFirstUse<TFormAxis> FormAxis_;
     BuiltOnFirstUse<TFormE_Cal> FormE_Cal_;
     QFrame* pnStart_ = nullptr;
