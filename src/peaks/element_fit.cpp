@@ -229,7 +229,7 @@ private:
         if (!(le.energyKEdge < reach) || !(i >= 0) ||
             !(i <= static_cast<double>(found_.background.size()) - 1))
             return false;
-        const double noise = std::sqrt(continuumAt(i, found_.widths.fwhm(i)) + 1.0);
+        const double noise = std::sqrt(found_.continuumCounts(i, found_.widths.fwhm(i)) + 1.0);
         return (MinKOverL * lArea - kArea) / noise > MissingKSigmas;
     }
 
@@ -357,25 +357,13 @@ private:
                 if (std::fabs(f.position - energy) < FlankFwhm * f.fwhm)
                     return -1;
             const double fwhm = found_.widths.fwhm(i) * std::fabs(found_.scale.slope);
-            const double counts = continuumAt(i, fwhm / std::fabs(found_.scale.slope));
+            const double counts = found_.continuumCounts(i, fwhm / std::fabs(found_.scale.slope));
             y_.push_back(0.0);
             w_.push_back(1.0 / (counts + 1.0));
             p.observation = static_cast<int>(y_.size()) - 1;
         }
         params_.push_back(std::move(p));
         return static_cast<int>(params_.size()) - 1;
-    }
-
-    // Continuum counts within `half` points either side of index `centre`.
-    double continuumAt(double centre, double half) const
-    {
-        const auto n = static_cast<int>(found_.background.size());
-        const int lo = std::clamp(static_cast<int>(std::floor(centre - half)), 0, n - 1);
-        const int hi = std::clamp(static_cast<int>(std::ceil(centre + half)), 0, n - 1);
-        double sum = 0.0;
-        for (int j = lo; j <= hi; ++j)
-            sum += found_.background[static_cast<std::size_t>(j)];
-        return sum;
     }
 
     bool onFoundPeak(int Z) const

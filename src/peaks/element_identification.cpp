@@ -226,17 +226,7 @@ private:
     double continuumAt(double energy, double fwhmKeV) const
     {
         const SpectrumScale& s = found_.scale;
-        const auto n = static_cast<int>(found_.background.size());
-        if (n == 0)
-            return 0.0;
-        const double centre = s.indexOf(energy);
-        const double half = fwhmKeV / std::fabs(s.slope);
-        const int lo = std::clamp(static_cast<int>(std::floor(centre - half)), 0, n - 1);
-        const int hi = std::clamp(static_cast<int>(std::ceil(centre + half)), 0, n - 1);
-        double sum = 0.0;
-        for (int j = lo; j <= hi; ++j)
-            sum += found_.background[static_cast<std::size_t>(j)];
-        return sum;
+        return found_.continuumCounts(s.indexOf(energy), fwhmKeV / std::fabs(s.slope));
     }
 
     bool inSpectrum(double energy) const

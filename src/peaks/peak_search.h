@@ -109,6 +109,10 @@ struct PeakSearchResult {
     std::vector<double> background; // per point index
     PeakWidths widths;              // used for the search, measured or from the detector
     SpectrumScale scale;
+
+    // Continuum counts of the points within `half` points either side of
+    // point index `centre` (0 without points).
+    double continuumCounts(double centre, double half) const;
 };
 
 // Background, peak search and the fit of overlapping peaks. Counts are

@@ -77,6 +77,19 @@ QString CandidateLine::label() const
     return element + QLatin1Char(' ') + line;
 }
 
+double PeakSearchResult::continuumCounts(double centre, double half) const
+{
+    const auto n = static_cast<int>(background.size());
+    if (n == 0)
+        return 0.0;
+    const int lo = std::clamp(static_cast<int>(std::floor(centre - half)), 0, n - 1);
+    const int hi = std::clamp(static_cast<int>(std::ceil(centre + half)), 0, n - 1);
+    double sum = 0.0;
+    for (int j = lo; j <= hi; ++j)
+        sum += background[static_cast<std::size_t>(j)];
+    return sum;
+}
+
 std::vector<double> SnipBackground(std::span<const double> counts, const PeakWidths& widths,
                                    double windowFwhm)
 {
